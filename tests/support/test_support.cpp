@@ -1,0 +1,61 @@
+#include "test_support.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace trellis_test {
+
+ScratchDir::ScratchDir() {
+    std::string tmpl = (fs::temp_directory_path() / "trellis-test-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) std::abort();
+    path_ = tmpl;
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ec;
+    // Tests may leave read-only files behind; make them removable first.
+    for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+}
+
+TestDrives::TestDrives(const std::string& letters) {
+    std::string map;
+    for (char l : letters) {
+        fs::path d = root_.path() / std::string(1, l);
+        fs::create_directories(d);
+        if (!map.empty()) map += ';';
+        map += std::string(1, l) + "=" + d.string();
+    }
+    setenv("TRELLIS_DRIVES", map.c_str(), 1);
+    setenv("TRELLIS_BOOT_DRIVE", letters.substr(0, 1).c_str(), 1);
+}
+
+fs::path TestDrives::host(char letter) const { return root_.path() / std::string(1, letter); }
+
+fs::path shared_dir() {
+    if (const char* env = std::getenv("TRELLIS_SHARED_DIR")) return env;
+    const char* src = std::getenv("TRELLIS_SOURCE_DIR");
+    fs::path base = src ? fs::path(src) : fs::current_path();
+    fs::path candidate = base.parent_path() / "shared";
+    std::error_code ec;
+    return fs::is_directory(candidate, ec) ? candidate : fs::path();
+}
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+}  // namespace trellis_test

@@ -1,0 +1,39 @@
+// Shared helpers for the test suites: scratch folders, mapped test drives, shared data.
+#pragma once
+#include <filesystem>
+#include <string>
+
+namespace trellis_test {
+
+// A scratch host folder removed again when the object goes away.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+private:
+    std::filesystem::path path_;
+};
+
+// Maps drive C: (and any further letters given as "D", "E", ...) to fresh scratch
+// folders through TRELLIS_DRIVES before the platform reads it, and makes C the boot drive.
+// Construct it before the first control-program call of the process.
+class TestDrives {
+public:
+    explicit TestDrives(const std::string& letters = "C");
+    std::filesystem::path host(char letter) const;
+private:
+    ScratchDir root_;
+};
+
+// The folder beside the checkout that holds shared data (real archives),
+// or an empty path when it is absent; callers GTEST_SKIP() with the reason then.
+std::filesystem::path shared_dir();
+
+// Reads a whole host file; empty when it cannot be read.
+std::string read_file(const std::filesystem::path& p);
+void write_file(const std::filesystem::path& p, const std::string& bytes);
+
+}  // namespace trellis_test
