@@ -3,17 +3,6 @@
 #include "display/screen.h"
 #include "gpi/gpi.h"
 
-LONG GpiCreateLogFont(HPS, const char*, LONG, const FATTRS*) { return GPI_ERROR; }
-BOOL GpiDeleteSetId(HPS, LONG) { return FALSE; }
-BOOL GpiSetCharSet(HPS, LONG) { return FALSE; }
-LONG GpiQueryCharSet(HPS) { return GPI_ALTERROR; }
-BOOL GpiSetCharBox(HPS, const SIZEF*) { return FALSE; }
-BOOL GpiQueryCharBox(HPS, SIZEF*) { return FALSE; }
-BOOL GpiQueryFontMetrics(HPS, LONG, FONTMETRICS*) { return FALSE; }
-LONG GpiCharStringAt(HPS, const POINTL*, LONG, PCSZ) { return GPI_ERROR; }
-LONG GpiCharString(HPS, LONG, PCSZ) { return GPI_ERROR; }
-BOOL GpiQueryTextBox(HPS, LONG, PCSZ, LONG, POINTL*) { return FALSE; }
-LONG WinDrawText(HPS, LONG, PCSZ, RECTL*, LONG, LONG, ULONG) { return 0; }
 HPOINTER WinLoadPointer(HWND, HMODULE, ULONG) { return 0; }
 HPOINTER WinQuerySysPointer(HWND, LONG, BOOL) { return 0; }
 BOOL WinSetPointer(HWND, HPOINTER) { return FALSE; }
