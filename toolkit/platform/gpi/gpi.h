@@ -2,6 +2,9 @@
 // fonts and text, the window-drawing calls and pointers. Coordinates are the window
 // system's: origin bottom left, y upwards, in pixels.
 #pragma once
+#include <cstdint>
+#include <vector>
+
 #include "display/region.h"
 #include "types.h"
 
@@ -612,3 +615,6 @@ BOOL WinFreeFileIcon(HPOINTER pointer);
 BOOL WinQueryPointerInfo(HPOINTER pointer, POINTERINFO* info);
 BOOL WinDrawPointer(HPS hps, LONG x, LONG y, HPOINTER pointer, ULONG flags);
 BOOL WinStretchPointer(HPS hps, LONG x, LONG y, LONG cx, LONG cy, HPOINTER pointer, ULONG flags);
+// The picture of a pointer (rows top first, 0xAARRGGBB) and its hotspot from the bottom
+// left, for the display back end's own cursor.
+bool gpi_pointer_picture(HPOINTER pointer, LONG* w, LONG* h, LONG* hot_x, LONG* hot_y, std::vector<std::uint32_t>* argb);

@@ -3,16 +3,6 @@
 #include "display/screen.h"
 #include "gpi/gpi.h"
 
-HPOINTER WinLoadPointer(HWND, HMODULE, ULONG) { return 0; }
-HPOINTER WinQuerySysPointer(HWND, LONG, BOOL) { return 0; }
-BOOL WinSetPointer(HWND, HPOINTER) { return FALSE; }
-HPOINTER WinQueryPointer(HWND) { return 0; }
-BOOL WinDestroyPointer(HPOINTER) { return FALSE; }
-HPOINTER WinLoadFileIcon(PCSZ, BOOL) { return 0; }
-BOOL WinFreeFileIcon(HPOINTER) { return FALSE; }
-BOOL WinQueryPointerInfo(HPOINTER, POINTERINFO*) { return FALSE; }
-BOOL WinDrawPointer(HPS, LONG, LONG, HPOINTER, ULONG) { return FALSE; }
-BOOL WinStretchPointer(HPS, LONG, LONG, LONG, LONG, HPOINTER, ULONG) { return FALSE; }
 bool screen_save_png(const std::string&, const RECTL*) { return false; }
 void display_start() {}
 DisplayKind display_kind() { return DisplayKind::headless; }
