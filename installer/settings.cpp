@@ -152,6 +152,12 @@ bool load_header() {
     return false;
 }
 
+void clear_installer_settings() {
+    for (int i = 0; i < HEADER_FIXED_FIELDS + MAX_PACKAGES; ++i)
+        if (i != 14) std::free(*text_field(i));
+    installer_settings = {};
+}
+
 void locate_archive(int package) {
     Owned marker = owned(decode_marker(ARCHIVE_MARKER_CODE));
     std::string search = marker ? std::string(marker.get()) + std::to_string(package) : std::string();
