@@ -119,6 +119,18 @@ TEST(LoadHeader, MarkerIsFoundAcrossEveryWindowBoundary) {
     }
 }
 
+TEST(LoadHeader, NearMissesBeforeTheMarkerAreSkipped) {
+    // Filler made of the marker's own beginnings, so that every window holds partial matches.
+    std::string m = header_marker();
+    for (std::size_t prefix : {1u, 5u, 12u}) {
+        std::string filler;
+        while (filler.size() < 1500) filler += m.substr(0, prefix);
+        ScratchDir dir;
+        use_as_own_file(dir, filler + m + "App~");
+        EXPECT_EQ(find_marker(m.data(), m.size()), static_cast<long>(filler.size())) << prefix;
+    }
+}
+
 TEST(LoadHeader, FindsNothingOfAMarkerCutShort) {
     std::string m = header_marker();
     for (std::size_t keep = 0; keep < m.size(); ++keep) {
