@@ -42,6 +42,7 @@ void AceEncoder::begin_entry(bool keep_history) {
     if (!keep_history) mf_->set_floor(mf_->end());
     std::fill(std::begin(recent_), std::end(recent_), 0u);
     newest_ = 0;
+    misses_ = 0;
     tokens_.clear();
     std::memset(main_freq_, 0, sizeof main_freq_);
     std::memset(len_freq_, 0, sizeof len_freq_);
@@ -86,7 +87,7 @@ void AceEncoder::insert_upto(int32_t pos) {
     while (hashed_ < limit) mf_->insert(hashed_++);
 }
 
-AceEncoder::Match AceEncoder::find(int32_t pos, int32_t end) {
+AceEncoder::Match AceEncoder::find(int32_t pos, int32_t end, int depth) {
     insert_upto(pos);
     Match best;
     const int maxlen = std::min<int>(kMaxMatch, end - pos);
@@ -105,7 +106,7 @@ AceEncoder::Match AceEncoder::find(int32_t pos, int32_t end) {
     }
     if (best.len >= tuning_.nice_length) return best;
     int longest = best.len;
-    mf_->for_each_candidate(pos, tuning_.chain_depth, [&](int32_t c) {
+    mf_->for_each_candidate(pos, depth, [&](int32_t c) {
         if (longest < maxlen && buf[c + longest] != buf[pos + longest]) return true;
         int len = mf_->match_length(c, pos, maxlen);
         if (len <= longest) return true;
@@ -128,14 +129,24 @@ void AceEncoder::parse(bool final) {
     const int32_t stop = final ? end : end - kLookahead;
     const unsigned char* buf = mf_->data();
     while (pos_ < stop) {
-        Match m = find(pos_, end);
+        Match m = find(pos_, end, tuning_.chain_depth);
         if (m.len == 0) {
             emit_literal(buf[pos_++]);
+            // Data that keeps failing to match is searched ever more sparsely, so
+            // incompressible files cost little; the first match brings back full search.
+            if (++misses_ > 64) {
+                int step = std::min(1 + ((misses_ - 64) >> 5), 16);
+                for (int k = 1; k < step && pos_ < stop; ++k) emit_literal(buf[pos_++]);
+                hashed_ = std::max(hashed_, pos_);
+            }
             continue;
         }
-        for (int step = 0; step < tuning_.lazy_steps && m.len < tuning_.nice_length && pos_ + 1 < stop;
+        misses_ = 0;
+        for (int step = 0; step < tuning_.lazy_steps && m.len < tuning_.lazy_length && pos_ + 1 < stop;
              ++step) {
-            Match next = find(pos_ + 1, end);
+            // A good match in hand only needs a shallow look for a better one.
+            int depth = m.len >= tuning_.good_length ? tuning_.chain_depth / 4 : tuning_.chain_depth;
+            Match next = find(pos_ + 1, end, depth);
             if (next.len == 0 || next.score <= m.score + 4) break;
             emit_literal(buf[pos_++]);
             m = next;

@@ -10,9 +10,11 @@
 #include "ace/match_finder.h"
 
 struct AceEncoderTuning {
-    int chain_depth = 96;   // hash-chain candidates looked at per position
+    int chain_depth = 16;   // hash-chain candidates looked at per position
     int nice_length = 160;  // a match this long is taken at once
     int lazy_steps = 2;     // positions looked ahead before taking a match
+    int lazy_length = 48;   // a match this long is taken without looking ahead
+    int good_length = 16;   // looking ahead from a match this long searches a quarter as deep
 };
 
 class AceEncoder {
@@ -44,7 +46,7 @@ private:
     };
 
     void parse(bool final);
-    Match find(int32_t pos, int32_t end);
+    Match find(int32_t pos, int32_t end, int depth);
     void insert_upto(int32_t pos);
     void emit_literal(unsigned char c);
     void emit_match(const Match& m);
@@ -59,6 +61,7 @@ private:
     int32_t hashed_ = 0;  // positions below this are in the hash chains
     uint32_t recent_[4] = {0, 0, 0, 0};
     int newest_ = 0;
+    int misses_ = 0;  // positions in a row without a match
     std::vector<Token> tokens_;
     uint32_t main_freq_[283];
     uint32_t len_freq_[256];

@@ -11,7 +11,7 @@ public:
     static constexpr int32_t kWindow = 1 << kWindowBits;
     static constexpr int32_t kMaxDistance = kWindow - 1;  // copy distance
     static constexpr int32_t kChunk = 1 << 16;           // most bytes one append may add
-    static constexpr int kHashBits = 17;
+    static constexpr int kHashBits = 18;
 
     AceMatchFinder();
     // Adds up to kChunk bytes behind the end. When the buffer is full the history
