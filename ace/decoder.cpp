@@ -27,6 +27,7 @@ struct DecoderState {
     int method = 0;
 
     // bit reader
+    int valid_end = 0;  // words from here on hold no packed data of this entry
     int index = 0;
     int offset = 0;
     uint32_t code = 0;
@@ -61,6 +62,7 @@ void refill() {
     w[1] = w[kRefillAt + 1];
     size_t got = read_entry_data(w + 2, (kWords - 2) * 4);
     fix_word_order(w + 2, (got + 3) / 4);
+    g.valid_end = got > 0 ? 2 + static_cast<int>((got + 3) / 4) : g.valid_end - kRefillAt;
 }
 
 inline uint32_t peek(int n) { return g.code >> (32 - n); }
@@ -175,6 +177,12 @@ size_t decode_packed(unsigned char* buffer, size_t capacity) {
     if (g.bytes_left < limit) limit = static_cast<int32_t>(g.bytes_left);
     if (g.bytes_left > 0 && limit > 0) {
         while (produced < limit) {
+            // Symbols read from beyond the packed data are noise: the entry is over
+            // (its CRC tells), rather than spinning out its claimed size in garbage.
+            if (g.index > g.valid_end) {
+                g.bytes_left = 0;
+                break;
+            }
             if (g.block_counter == 0 && !start_block()) {
                 produced = limit;
                 break;
@@ -302,6 +310,7 @@ void start_entry() {
         uint32_t* w = ace_buffers.bits;
         size_t got = read_entry_data(w, ACE_BIT_BUFFER);
         fix_word_order(w, (got + 3) / 4);
+        g.valid_end = static_cast<int>((got + 3) / 4);
         g.code = w[0];
         g.index = 0;
         g.offset = 0;
