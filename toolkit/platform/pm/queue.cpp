@@ -47,10 +47,8 @@ ThreadState::~ThreadState() {
             if (a->queue == q) under_mine = true;
         if (under_mine) continue;
         if (is_showing(w)) {
-            Region r(RECTL{0, 0, w->cx, w->cy});
-            POINTL o = screen_origin(w);
-            r.offset(o.x, o.y);
-            expose_screen_locked(root_of(w), r, w);
+            w->style &= ~WS_VISIBLE;
+            expose_locked(w->parent, Region(screen_rect(w)), w);
         }
         forget_window_locked(w);
     }
@@ -189,6 +187,15 @@ bool take_locked(Lock& lk, Queue* me, QMSG* out, HWND filter, ULONG first, ULONG
             // Messages for windows destroyed since they were posted are dropped.
             if (m.hwnd && !find_any(m.hwnd)) {
                 me->posted.erase(me->posted.begin() + static_cast<std::ptrdiff_t>(i));
+                continue;
+            }
+            if (m.msg == WM_PM_ACTIVATE) {
+                HWND frame = m.hwnd;
+                me->posted.erase(me->posted.begin() + static_cast<std::ptrdiff_t>(i));
+                lk.unlock();
+                WinSetActiveWindow(HWND_DESKTOP, frame);
+                lk.lock();
+                i = 0;
                 continue;
             }
             if (!matches(m, filter, first, last)) {
@@ -358,9 +365,8 @@ HAB WinInitialize(ULONG) {
         Lock lk(s.mu);
         if (t_state.hab) return t_state.hab;
         t_state.hab = s.next_hab++;
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
+        if (!s.classes_registered) {
+            s.classes_registered = true;
             first = true;
         }
     }
@@ -619,6 +625,7 @@ bool pm_wait_idle(ULONG ms) {
                 (void)h;
                 if (q == t_state.queue) continue;  // the caller's own queue cannot drain while it waits
                 if (!q->posted.empty() || !q->sent.empty() || q->active || q->handling_send) idle = false;
+                if (!s.desktop_dirty.empty() || s.desktop_painting) idle = false;
                 for (HWND pw : q->paint) {
                     Window* w = find(pw);
                     if (w && !w->invalid.empty() && is_showing(w) && !w->update_disabled) idle = false;
@@ -631,4 +638,23 @@ bool pm_wait_idle(ULONG ms) {
         if (Clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+void pm_reset_for_tests() {
+    if (t_state.queue) WinDestroyMsgQueue(t_state.queue->h);
+    State& s = wm();
+    Lock lk(s.mu);
+    for (Window* root : {&s.desktop, &s.object})
+        while (root->first) forget_window_locked(root->first);
+    s.classes.clear();
+    s.classes_registered = false;
+    s.enums.clear();
+    s.enum_pos.clear();
+    s.focus = s.active = s.capture = s.under_pointer = 0;
+    s.keys_down.clear();
+    for (bool& b : s.buttons) b = false;
+    s.last_down_button = 0;
+    s.last_down_hwnd = 0;
+    s.pointer = POINTL{0, 0};
+    t_state.hab = 0;
 }

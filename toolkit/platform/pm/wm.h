@@ -22,6 +22,10 @@
 namespace pm {
 
 using Clock = std::chrono::steady_clock;
+
+// Posted by the input to activate a frame on its own thread; handled inside the queue and
+// never seen by a window procedure.
+constexpr ULONG WM_PM_ACTIVATE = 0x0FF0;
 using Lock = std::unique_lock<std::mutex>;
 
 struct Queue;
@@ -111,6 +115,7 @@ struct State {
     std::unordered_map<HENUM, size_t> enum_pos;
     Window desktop;
     Window object;
+    bool classes_registered = false;
     HWND next_handle = 0x80000001u;
     HMQ next_queue = 0x80000001u;
     HAB next_hab = 0x80000001u;
@@ -133,6 +138,11 @@ struct State {
     // Tracking (WinTrackRect): mouse and keys go to this queue, addressed to track_hwnd.
     Queue* track_queue = nullptr;
     HWND track_hwnd = 0;
+    // The desktop background still to paint, and the thread that paints it.
+    Region desktop_dirty;
+    std::condition_variable desktop_cv;
+    bool desktop_painter = false;
+    bool desktop_painting = false;
 };
 
 State& wm();
@@ -165,11 +175,15 @@ bool post_locked(Queue* q, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 void wake(Queue* q);
 
 // Painting (lock held unless noted).
-void invalidate_locked(Window* w, const Region& r_window, bool children);
-void expose_screen_locked(Window* root, const Region& r_root, Window* skip_subtree);
+// Adds to a window's update region (window coordinates); children as PM does: always when
+// the window does not clip them, else only when asked. `skip` and its subtree are left out.
+void invalidate_locked(Window* w, const Region& r_window, bool children, const Window* skip = nullptr);
+// Something on `parent`'s plane (root coordinates) was uncovered: everything under it there
+// repaints, `skip` excepted.
+void expose_locked(Window* parent, const Region& r_root, const Window* skip);
 void invalidate_subtree_locked(Window* w);
+RECTL screen_rect(const Window* w);  // its rectangle on the root's plane
 Region visible_region_locked(const Window* w, bool clip_children);  // on the root's plane
-void paint_desktop(const Region& r);  // lock NOT held
 void drop_paint_locked(Window* w);
 
 // Focus bookkeeping when a subtree goes away (lock held).
