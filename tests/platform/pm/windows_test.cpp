@@ -235,7 +235,7 @@ TEST_F(Windows, CallsOnHandlesThatAreNotWindowsReturnFailureValues) {
         EXPECT_EQ(WinSubclassWindow(h, recorder_proc), nullptr);
         EXPECT_FALSE(WinSetFocus(HWND_DESKTOP, h) && h != 0);
         EXPECT_EQ(WinBeginEnumWindows(h), 0u);
-        if (h) EXPECT_EQ(WinStartTimer(hab, h, 1, 10), 0u);  // 0 is a window-less timer
+        if (h) { EXPECT_EQ(WinStartTimer(hab, h, 1, 10), 0u); }  // 0 is a window-less timer
     }
     EXPECT_FALSE(WinQueryWindowPos(child(HWND_OBJECT, 0, 0, 1, 1), nullptr));
     EXPECT_EQ(WinGetNextWindow(0x9999), 0u);
