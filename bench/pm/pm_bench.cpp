@@ -100,19 +100,21 @@ void BM_CreateDestroy10000(benchmark::State& state) {
 }
 BENCHMARK(BM_CreateDestroy10000)->Unit(benchmark::kMillisecond);
 
-// The same on the desktop, where every window is shown and painted.
-void BM_CreateShowDestroy10000OnDesktop(benchmark::State& state) {
+// The same on the desktop, where every window is shown and painted, and the parent paints
+// around all its children.
+void BM_CreateShowPaintDestroyOnDesktop(benchmark::State& state) {
     HAB hab = init_thread();
+    const int n = static_cast<int>(state.range(0));
     for (auto _ : state) {
         HWND parent = WinCreateWindow(HWND_DESKTOP, "bench", "", WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 500, 500, 0, HWND_TOP, 0, nullptr, nullptr);
-        for (int i = 0; i < 10000; ++i)
+        for (int i = 0; i < n; ++i)
             WinCreateWindow(parent, "bench", "", WS_VISIBLE, (i * 7) % 490, (i * 13) % 490, 10, 10, 0, HWND_TOP, 0, nullptr, nullptr);
         QMSG q;
         while (WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(hab, &q);
         WinDestroyWindow(parent);
     }
 }
-BENCHMARK(BM_CreateShowDestroy10000OnDesktop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateShowPaintDestroyOnDesktop)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
