@@ -28,7 +28,7 @@ typedef HEV* PHEV;
 typedef HMODULE* PHMODULE;
 typedef TID* PTID;
 typedef PID* PPID;
-typedef int (*PFN)();       // a procedure address from DosQueryProcAddr; cast before calling
+typedef void (*PFN)();      // a procedure address from DosQueryProcAddr; cast before calling
 typedef PFN* PPFN;
 
 // Thread start routine; the parameter is pointer-sized so that it can carry a pointer.
@@ -45,6 +45,11 @@ enum : APIRET {
     ERROR_NO_MORE_THREADS = 164,
     ERROR_INVALID_PROCNAME = 191,
     ERROR_TOO_MANY_HANDLES = 291,
+    ERROR_BAD_NETPATH = 53,
+    ERROR_NEGATIVE_SEEK = 131,
+    ERROR_TOO_MANY_POSTS = 298,
+    ERROR_INVALID_FREQUENCY = 395,
+    ERROR_INVALID_ORDINAL = 182,
 };
 
 // DOS date and time stamps: the 16-bit formats of directory entries.
