@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 
 InstallerSettings installer_settings = {};
 std::FILE* own_file = nullptr;
@@ -77,7 +78,8 @@ bool copy_path(char* dest, std::size_t size, const char* path) {
 }  // namespace
 
 bool open_own_file(const char* argv0) {
-    if (argv0 && *argv0) own_file = std::fopen(argv0, "rb");
+    struct stat st;
+    if (argv0 && *argv0 && ::stat(argv0, &st) == 0 && S_ISREG(st.st_mode)) own_file = std::fopen(argv0, "rb");
     if (!own_file) own_file = std::fopen("/proc/self/exe", "rb");
     return own_file != nullptr;
 }
@@ -90,13 +92,21 @@ long find_marker(const char* bytes, std::size_t n) {
     unsigned char window[WINDOW];
     long window_offset = 0;
     std::size_t have = std::fread(window, 1, WINDOW, own_file);
+    // Positions the previous window held whole were searched there already.
+    std::size_t from = 0;
     for (;;) {
-        for (std::size_t i = 0; i + n <= have; ++i)
-            if (std::memcmp(window + i, bytes, n) == 0) return window_offset + static_cast<long>(i);
+        for (std::size_t i = from; i + n <= have;) {
+            auto* hit = static_cast<unsigned char*>(std::memchr(window + i, bytes[0], have - n + 1 - i));
+            if (!hit) break;
+            i = static_cast<std::size_t>(hit - window);
+            if (std::memcmp(hit, bytes, n) == 0) return window_offset + static_cast<long>(i);
+            ++i;
+        }
         if (have < WINDOW) return -1;
         std::memmove(window, window + HALF, HALF);
         have = HALF + std::fread(window + HALF, 1, HALF, own_file);
         window_offset += HALF;
+        from = HALF - n + 1;
     }
 }
 
@@ -150,6 +160,12 @@ bool load_header() {
         if (c == '~') return true;
     }
     return false;
+}
+
+void clear_installer_settings() {
+    for (int i = 0; i < HEADER_FIXED_FIELDS + MAX_PACKAGES; ++i)
+        if (i != 14) std::free(*text_field(i));
+    installer_settings = {};
 }
 
 void locate_archive(int package) {
