@@ -72,6 +72,7 @@ TEST_F(Drives, ReportsBadPathsWithTheirCodes) {
         EXPECT_EQ(out, "unchanged");
     }
     std::string out;
+    EXPECT_EQ(dos_resolve_path("C:\\Apps\\Tool\\ReadMe.TXT\\x", out, true), ERROR_PATH_NOT_FOUND);
     EXPECT_EQ(dos_resolve_path(("C:\\" + std::string(300, 'a')).c_str(), out, true), ERROR_FILENAME_EXCED_RANGE);
     EXPECT_EQ(dos_resolve_path(("C:\\" + std::string(256, 'a') ).c_str(), out, true), ERROR_FILENAME_EXCED_RANGE);
 }
@@ -120,6 +121,16 @@ TEST_F(Drives, NoPathLeavesTheMappedFolders) {
     // ".." is taken on the names given and stops at the root.
     ASSERT_EQ(dos_resolve_path("C:\\..\\..\\Apps", out, false), NO_ERROR);
     EXPECT_EQ(out, root + "/Apps");
+}
+
+TEST_F(Drives, PathsToCreateMayLackTheirFolders) {
+    std::string out;
+    ASSERT_EQ(dos_resolve_path("c:\\apps\\New\\Deeper\\File.Txt", out, true), NO_ERROR);
+    EXPECT_EQ(out, fs::canonical(host('C')).string() + "/Apps/New/Deeper/File.Txt");
+    EXPECT_EQ(dos_resolve_path("c:\\apps\\New\\Deeper\\File.Txt", out, false), ERROR_PATH_NOT_FOUND);
+    // The calls themselves still want the folder to be there.
+    EXPECT_EQ(make_file("C:\\Apps\\New\\File.Txt"), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(DosCreateDir("C:\\Apps\\New\\Deeper", nullptr), ERROR_PATH_NOT_FOUND);
 }
 
 TEST_F(Drives, EmbeddedNulEndsTheName) {

@@ -454,8 +454,9 @@ APIRET DosQueryEventSem(HEV hev, PULONG pulPostCt);
 
 // Turns an OS/2 path (absolute, drive-relative or relative to the current directory) into a
 // checked host path inside the mapped drive folders. Existing names are matched without
-// regard to case. With for_create, the last component need not exist (its parent must) and
-// keeps the case given. Errors: ERROR_INVALID_DRIVE (unknown letter), ERROR_NOT_READY
+// regard to case. With for_create, the path need not exist: missing names keep the case
+// given (the caller creates any missing folders), and names that exist on the way must be
+// folders. Errors: ERROR_INVALID_DRIVE (unknown letter), ERROR_NOT_READY
 // (mapped folder missing), ERROR_PATH_NOT_FOUND / ERROR_FILE_NOT_FOUND, ERROR_INVALID_NAME,
 // ERROR_FILENAME_EXCED_RANGE, ERROR_ACCESS_DENIED (a link that leads outside the drive).
 APIRET dos_resolve_path(const char* os2_path, std::string& host_path, bool for_create);

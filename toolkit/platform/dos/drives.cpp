@@ -347,6 +347,17 @@ APIRET resolve(const char* os2_path, Want want, Resolved& out) {
                 out.exists = false;
                 return NO_ERROR;
             }
+            if (want == Want::CreateAll) {
+                std::string h = cur == "/" ? "" : cur;
+                for (size_t j = i; j < parts.size(); ++j) {
+                    if (has_wildcard(parts[j])) return ERROR_INVALID_NAME;
+                    out.parts.push_back(parts[j]);
+                    h += "/" + parts[j];
+                }
+                out.host = h;
+                out.exists = false;
+                return NO_ERROR;
+            }
             if (!last) return ERROR_PATH_NOT_FOUND;
             if (want == Want::Existing) return ERROR_FILE_NOT_FOUND;
             out.parts.push_back(parts[i]);
@@ -505,7 +516,7 @@ APIRET DosQueryCurrentDir(ULONG disknum, PBYTE pBuf, PULONG pcbBuf) {
 
 APIRET dos_resolve_path(const char* os2_path, std::string& host_path, bool for_create) {
     Resolved r;
-    APIRET rc = resolve(os2_path, for_create ? Want::Create : Want::Existing, r);
+    APIRET rc = resolve(os2_path, for_create ? Want::CreateAll : Want::Existing, r);
     if (rc) return rc;
     host_path = r.host;
     return NO_ERROR;

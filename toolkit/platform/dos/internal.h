@@ -26,6 +26,7 @@ struct Resolved {
 enum class Want {
     Existing,  // every component must exist
     Create,    // the parent must exist; the last component may not
+    CreateAll, // as Create, but missing folders on the way are allowed too (and named as given)
     Pattern,   // as Create, and the last component may hold * and ?
     Lexical,   // nothing need exist: the case of existing components is fixed where found
 };

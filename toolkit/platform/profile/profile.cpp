@@ -120,12 +120,13 @@ Profile load(const std::string& os2_path) {
 
 bool save(const std::string& os2_path, const Profile& p) {
     std::string host;
-    if (dos_resolve_path(os2_path.c_str(), host, true) != NO_ERROR) {
-        // The folder of a boot-drive profile is made on first write.
-        std::string dir = os2_path.substr(0, os2_path.rfind('\\'));
-        if (DosCreateDir(dir.c_str(), nullptr) != NO_ERROR || dos_resolve_path(os2_path.c_str(), host, true) != NO_ERROR)
-            return false;
-    }
+    if (dos_resolve_path(os2_path.c_str(), host, true) != NO_ERROR) return false;
+    // The folder of a boot-drive profile is made on first write.
+    const std::string dir = os2_path.substr(0, os2_path.rfind('\\'));
+    FILESTATUS3 st;
+    if (dir.size() > 2 && DosQueryPathInfo(dir.c_str(), FIL_STANDARD, &st, sizeof st) != NO_ERROR &&
+        DosCreateDir(dir.c_str(), nullptr) != NO_ERROR)
+        return false;
     std::string text;
     for (const App& a : p) {
         if (a.keys.empty()) continue;
@@ -282,8 +283,8 @@ HINI PrfOpenProfile(HAB, PCSZ pszFileName) {
     if (!pszFileName || !*pszFileName) return 0;
     std::string full;
     if (dos_full_path(pszFileName, full) != NO_ERROR) return 0;
-    std::string host;
-    if (dos_resolve_path(full.c_str(), host, true) != NO_ERROR) return 0;
+    dos::Resolved r;  // its folder must exist; the file is made on first write
+    if (dos::resolve(full.c_str(), dos::Want::Create, r) != NO_ERROR || (r.exists && S_ISDIR(r.st.st_mode))) return 0;
     std::lock_guard<std::mutex> g(g_mu);
     HINI h = g_next++;
     g_opened[h] = full;
