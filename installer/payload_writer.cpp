@@ -1,0 +1,127 @@
+#include "installer/payload_writer.h"
+
+#include "installer/markers.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool fail(std::string* error, std::string text) {
+    if (error) *error = std::move(text);
+    return false;
+}
+
+// A value the header can carry: separators would split it, a NUL would cut it short.
+bool check_value(const char* what, const std::string& value, std::string* error) {
+    for (char c : value) {
+        if (c == '-' || c == '~' || c == '\0') {
+            std::string shown = c == '\0' ? "a NUL byte" : std::string("\"") + c + "\"";
+            return fail(error, std::string(what) + " contains " + shown +
+                                   ", which the installer header cannot carry: \"" + value + "\"");
+        }
+    }
+    return true;
+}
+
+std::string decoded(const char* code) {
+    std::unique_ptr<char, decltype(&std::free)> m(decode_marker(code), &std::free);
+    return m ? std::string(m.get()) : std::string();
+}
+
+}  // namespace
+
+bool build_payload_header(const PayloadSettings& s, const std::vector<PayloadPackage>& packages,
+                          std::string& header, std::string* error) {
+    if (packages.size() > PAYLOAD_MAX_PACKAGES)
+        return fail(error, "An installer holds at most 20 packages (package 0 and 19 installable ones); " +
+                               std::to_string(packages.size()) + " were given");
+    const std::pair<const char*, const std::string*> fields[] = {
+        {"application", &s.application},
+        {"version", &s.version},
+        {"title", &s.title},
+        {"default_path", &s.default_path},
+        {"desktop_folders", &s.desktop_folders},
+        {"desktop_programs", &s.desktop_programs},
+        {"desktop_shadows", &s.desktop_shadows},
+        {"desktop_objects", &s.desktop_objects},
+        {"config_set_entries", &s.config_set_entries},
+        {"config_path_entries", &s.config_path_entries},
+        {"config_lines", &s.config_lines},
+        {"ask_desktop", &s.ask_desktop},
+        {"ask_config", &s.ask_config},
+        {"ask_overwrite", &s.ask_overwrite},
+    };
+    header.clear();
+    for (const auto& [name, value] : fields) {
+        if (!check_value(name, *value, error)) return false;
+        header += *value;
+        header += '-';
+    }
+    header += std::to_string(packages.size());
+    for (std::size_t k = 0; k < packages.size(); ++k) {
+        std::string what = "description of package " + std::to_string(k);
+        if (!check_value(what.c_str(), packages[k].description, error)) return false;
+        header += '-';
+        header += packages[k].description;
+    }
+    header += '~';
+    if (header.size() > PAYLOAD_MAX_HEADER)
+        return fail(error, "The installer header is " + std::to_string(header.size()) +
+                               " bytes long; it may be at most 32384 bytes");
+    return true;
+}
+
+bool build_payload(const PayloadSettings& settings, const std::vector<PayloadPackage>& packages,
+                   std::vector<unsigned char>& out, std::string* error) {
+    std::string header;
+    if (!build_payload_header(settings, packages, header, error)) return false;
+    std::string header_marker = decoded(HEADER_MARKER_CODE);
+    std::string archive_marker = decoded(ARCHIVE_MARKER_CODE);
+    if (header_marker.size() != HEADER_MARKER_LENGTH || archive_marker.size() != ARCHIVE_MARKER_LENGTH)
+        return fail(error, "Out of memory");
+    out.clear();
+    auto append = [&out](const std::string& t) { out.insert(out.end(), t.begin(), t.end()); };
+    append(header_marker);
+    append(header);
+    // Ascending order matters: package 1's search text is a prefix of those of 10 to 19.
+    for (std::size_t k = 0; k < packages.size(); ++k) {
+        append(archive_marker);
+        append(std::to_string(k));
+        append(std::to_string(packages[k].file_count) + "-" + std::to_string(packages[k].archive.size()) + "~");
+        out.insert(out.end(), packages[k].archive.begin(), packages[k].archive.end());
+    }
+    return true;
+}
+
+bool write_installer(const std::string& stub_path, const std::string& out_path, const PayloadSettings& settings,
+                     const std::vector<PayloadPackage>& packages, std::string* error) {
+    std::vector<unsigned char> payload;
+    if (!build_payload(settings, packages, payload, error)) return false;
+    std::ifstream stub(stub_path, std::ios::binary);
+    if (!stub) return fail(error, "Cannot read the installer program \"" + stub_path + "\"");
+    std::string temp = out_path + ".part";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) return fail(error, "Cannot create \"" + temp + "\"");
+        out << stub.rdbuf();
+        out.write(reinterpret_cast<const char*>(payload.data()), static_cast<std::streamsize>(payload.size()));
+        out.flush();
+        if (!out || stub.bad()) {
+            out.close();
+            std::remove(temp.c_str());
+            return fail(error, "Cannot write \"" + temp + "\"");
+        }
+    }
+    ::chmod(temp.c_str(), 0755);
+    if (std::rename(temp.c_str(), out_path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return fail(error, "Cannot rename \"" + temp + "\" to \"" + out_path + "\"");
+    }
+    return true;
+}

@@ -1,0 +1,50 @@
+// Builds the payload that an installer executable carries behind its program: the header
+// marker and the settings header, then per package the archive marker, the package number,
+// the locator and the archive. Used by the packer and by tests.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The header's text fields, in header order. None may contain "-" or "~" (they end a
+// field) or a NUL byte; the list fields separate their items with commas.
+struct PayloadSettings {
+    std::string application;
+    std::string version;
+    std::string title;
+    std::string default_path;
+    std::string desktop_folders;
+    std::string desktop_programs;
+    std::string desktop_shadows;
+    std::string desktop_objects;
+    std::string config_set_entries;
+    std::string config_path_entries;
+    std::string config_lines;
+    std::string ask_desktop;
+    std::string ask_config;
+    std::string ask_overwrite;
+};
+
+struct PayloadPackage {
+    std::string description;
+    std::uint32_t file_count = 0;           // entries in the archive, for the progress bar
+    std::vector<unsigned char> archive;     // the whole ACE archive
+};
+
+constexpr std::size_t PAYLOAD_MAX_PACKAGES = 20;      // package 0 and 19 installable ones
+constexpr std::size_t PAYLOAD_MAX_HEADER = 32384;     // header text including its "~"
+
+// The header text alone (fields, package count, descriptions, ended by "~").
+// Returns false and says why in *error when a value cannot be carried.
+bool build_payload_header(const PayloadSettings& settings, const std::vector<PayloadPackage>& packages,
+                          std::string& header, std::string* error);
+
+// The bytes to append behind an executable: packages[k] becomes package number k.
+bool build_payload(const PayloadSettings& settings, const std::vector<PayloadPackage>& packages,
+                   std::vector<unsigned char>& out, std::string* error);
+
+// Writes a copy of the executable at stub_path with the payload appended to out_path and
+// makes it executable. The output is written beside its final name and renamed into place,
+// so a failed run never leaves a half-written installer under that name.
+bool write_installer(const std::string& stub_path, const std::string& out_path, const PayloadSettings& settings,
+                     const std::vector<PayloadPackage>& packages, std::string* error);

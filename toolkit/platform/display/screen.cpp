@@ -1,0 +1,108 @@
+// The desktop framebuffer and its damage record.
+#include "display/screen.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+SIZEL parse_screen_size() {
+    SIZEL s{1024, 768};
+    const char* v = std::getenv("TRELLIS_SCREEN");
+    if (v && *v) {
+        char* end = nullptr;
+        long w = std::strtol(v, &end, 10);
+        if (end && (*end == 'x' || *end == 'X')) {
+            long h = std::strtol(end + 1, nullptr, 10);
+            // Anything outside sane limits falls back to the default rather than failing.
+            if (w >= 64 && h >= 64 && w <= 16384 && h <= 16384) s = SIZEL{static_cast<LONG>(w), static_cast<LONG>(h)};
+        }
+    }
+    return s;
+}
+
+struct DamageState {
+    std::mutex lock;
+    Region pending;
+};
+
+DamageState& damage_state() {
+    static DamageState d;
+    return d;
+}
+
+std::atomic<long long> painted{0};
+
+}  // namespace
+
+SIZEL screen_size() {
+    static const SIZEL s = parse_screen_size();
+    return s;
+}
+
+std::mutex& screen_lock() {
+    static std::mutex m;
+    return m;
+}
+
+ScreenBuffer& screen_buffer() {
+    static ScreenBuffer* buf = [] {
+        auto* b = new ScreenBuffer;  // lives until the process ends; back-end threads may outlive statics
+        SIZEL s = screen_size();
+        b->width = s.cx;
+        b->height = s.cy;
+        b->pixels.assign(static_cast<size_t>(s.cx) * s.cy, 0x00808080u);
+        return b;
+    }();
+    return *buf;
+}
+
+void screen_damage(const RECTL& r) {
+    SIZEL s = screen_size();
+    RECTL c = rect_intersection(r, RECTL{0, 0, s.cx, s.cy});
+    if (rect_empty(c)) return;
+    DamageState& d = damage_state();
+    std::lock_guard<std::mutex> g(d.lock);
+    // Many tiny damages (text, lines) would make the region long; past a limit keep its bounds.
+    d.pending.unite(c);
+    if (d.pending.rects().size() > 64) d.pending = Region(d.pending.bounds());
+}
+
+Region screen_take_damage() {
+    DamageState& d = damage_state();
+    std::lock_guard<std::mutex> g(d.lock);
+    Region out;
+    std::swap(out, d.pending);
+    return out;
+}
+
+long long screen_painted_pixels() { return painted.load(); }
+void screen_reset_painted_pixels() { painted.store(0); }
+void screen_count_painted(long long pixels) { painted.fetch_add(pixels, std::memory_order_relaxed); }
+
+std::vector<std::uint32_t> screen_read(const RECTL& r, LONG* out_w, LONG* out_h) {
+    ScreenBuffer& sb = screen_buffer();
+    RECTL c = rect_intersection(r, RECTL{0, 0, sb.width, sb.height});
+    LONG w = c.xRight - c.xLeft, h = c.yTop - c.yBottom;
+    if (rect_empty(c)) w = h = 0;
+    std::vector<std::uint32_t> out(static_cast<size_t>(w) * h);
+    {
+        std::lock_guard<std::mutex> g(screen_lock());
+        for (LONG row = 0; row < h; ++row) {
+            const std::uint32_t* src = sb.row_for_y(c.yTop - 1 - row) + c.xLeft;
+            std::memcpy(out.data() + static_cast<size_t>(row) * w, src, static_cast<size_t>(w) * 4);
+        }
+    }
+    if (out_w) *out_w = w;
+    if (out_h) *out_h = h;
+    return out;
+}
+
+std::uint32_t screen_pixel(LONG x, LONG y) {
+    ScreenBuffer& sb = screen_buffer();
+    if (x < 0 || y < 0 || x >= sb.width || y >= sb.height) return 0;
+    std::lock_guard<std::mutex> g(screen_lock());
+    return sb.row_for_y(y)[x];
+}
