@@ -29,10 +29,6 @@ Instances<Button> g_buttons;
 ULONG kind(ULONG style) { return style & BS_PRIMARYSTYLES; }
 bool is_push(ULONG style) { return kind(style) == BS_PUSHBUTTON || kind(style) == BS_USERBUTTON; }
 bool is_radio(ULONG style) { return kind(style) == BS_RADIOBUTTON || kind(style) == BS_AUTORADIOBUTTON; }
-bool is_check(ULONG style) {
-    ULONG k = kind(style);
-    return k == BS_CHECKBOX || k == BS_AUTOCHECKBOX || k == BS_3STATE || k == BS_AUTO3STATE;
-}
 
 void load_bitmap(HWND hwnd, Button& b) {
     if (!(style_of(hwnd) & BS_BITMAP) || b.text.size() < 2 || b.text[0] != '#') return;
