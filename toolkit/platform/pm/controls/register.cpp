@@ -8,6 +8,9 @@
 void pm_register_system_controls(HAB hab) {
     ctl::register_static(hab);
     ctl::register_button(hab);
+    ctl::register_entryfield(hab);
+    ctl::register_listbox(hab);
+    ctl::register_scrollbar(hab);
 }
 
 bool pm_load_builtin_module(const char* name) {
