@@ -11,6 +11,9 @@ void pm_register_system_controls(HAB hab) {
     ctl::register_entryfield(hab);
     ctl::register_listbox(hab);
     ctl::register_scrollbar(hab);
+    ctl::register_mle(hab);
+    ctl::register_dialog_frame(hab);
+    ctl::register_menu(hab);
 }
 
 bool pm_load_builtin_module(const char* name) {
