@@ -241,8 +241,8 @@ constexpr USHORT MLN_VSCROLL = 10;
 constexpr USHORT MLN_HSCROLL = 11;
 struct MLE_SEARCHDATA {
     ULONG cb;
-    PCHAR pchFind;
-    PCHAR pchReplace;
+    PCSZ pchFind;
+    PCSZ pchReplace;
     SHORT cchFind;
     SHORT cchReplace;
     IPT iptStart;       // where to start; on a match, where it begins
