@@ -90,13 +90,21 @@ long find_marker(const char* bytes, std::size_t n) {
     unsigned char window[WINDOW];
     long window_offset = 0;
     std::size_t have = std::fread(window, 1, WINDOW, own_file);
+    // Positions the previous window held whole were searched there already.
+    std::size_t from = 0;
     for (;;) {
-        for (std::size_t i = 0; i + n <= have; ++i)
-            if (std::memcmp(window + i, bytes, n) == 0) return window_offset + static_cast<long>(i);
+        for (std::size_t i = from; i + n <= have;) {
+            auto* hit = static_cast<unsigned char*>(std::memchr(window + i, bytes[0], have - n + 1 - i));
+            if (!hit) break;
+            i = static_cast<std::size_t>(hit - window);
+            if (std::memcmp(hit, bytes, n) == 0) return window_offset + static_cast<long>(i);
+            ++i;
+        }
         if (have < WINDOW) return -1;
         std::memmove(window, window + HALF, HALF);
         have = HALF + std::fread(window + HALF, 1, HALF, own_file);
         window_offset += HALF;
+        from = HALF - n + 1;
     }
 }
 
@@ -150,6 +158,12 @@ bool load_header() {
         if (c == '~') return true;
     }
     return false;
+}
+
+void clear_installer_settings() {
+    for (int i = 0; i < HEADER_FIXED_FIELDS + MAX_PACKAGES; ++i)
+        if (i != 14) std::free(*text_field(i));
+    installer_settings = {};
 }
 
 void locate_archive(int package) {

@@ -71,6 +71,10 @@ long find_marker(const char* bytes, std::size_t n);
 // longer than 259 characters.
 bool load_header();
 
+// Frees every field and leaves the record as before load_header, so that a header can be
+// loaded anew (tools that read several installers do).
+void clear_installer_settings();
+
 // Positions the own file at package k's archive and sets the archive values above.
 // Ends the process with exit code 2 when the package is not in the file.
 void locate_archive(int package);

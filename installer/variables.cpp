@@ -1,5 +1,6 @@
 #include "installer/variables.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -12,8 +13,20 @@ Variable* find_variable(const char* name) {
     return nullptr;
 }
 
+namespace {
+// The text up to its NUL, in a buffer of at least length + 1 bytes: readers that copy the
+// stated length of a value cut short by a NUL then read zeros, never past the buffer.
+char* copy_value(const char* value, ULONG length) {
+    std::size_t text = std::strlen(value);
+    std::size_t size = std::max<std::size_t>(text, length) + 1;
+    char* copy = static_cast<char*>(std::calloc(size, 1));
+    if (copy) std::memcpy(copy, value, text);
+    return copy;
+}
+}  // namespace
+
 int save_variable(const char* name, ULONG length, const char* value) {
-    char* copy = strdup(value);
+    char* copy = copy_value(value, length);
     if (!copy) return 0;
     if (Variable* v = find_variable(name)) {
         std::free(v->value);

@@ -13,7 +13,8 @@ struct Variable {
 extern Variable* variables;
 
 Variable* find_variable(const char* name);
-// 1 when stored, 0 (and nothing changed) when out of memory.
+// 1 when stored, 0 (and nothing changed) when out of memory. The value is kept as a text
+// (up to its first NUL) in a buffer of at least length + 1 bytes.
 int save_variable(const char* name, ULONG length, const char* value);
 // Always 0; an unknown name changes nothing.
 int remove_variable(const char* name);

@@ -76,3 +76,28 @@ TEST(LocateArchiveDeath, MissingPackageEndsWithCode2) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LocateArchiveDeath, PayloadCutShortAtEveryByteOfALocator) {
+    auto packages = sample_packages(2);
+    std::string full = "stub" + payload_bytes(sample_settings(), packages);
+    std::string search = archive_marker() + "1";
+    std::size_t at = full.find(search);
+    std::size_t archive = full.find('~', at) + 1;
+    for (std::size_t cut = at; cut <= archive; ++cut) {
+        ScratchDir dir;
+        use_as_own_file(dir, full.substr(0, cut));
+        if (cut < at + search.size()) {
+            EXPECT_EXIT(locate_archive(1), testing::ExitedWithCode(2), "ACE header") << cut;
+            continue;
+        }
+        locate_archive(1);
+        // Whatever was cut, the values never point before the locator or invent a length.
+        EXPECT_GE(archive_start, static_cast<long>(at + search.size())) << cut;
+        EXPECT_LE(archive_start, static_cast<long>(archive)) << cut;
+        EXPECT_TRUE(archive_length == 0 || archive_length == static_cast<long>(packages[1].archive.size())) << cut;
+    }
+}
+
+}  // namespace

@@ -79,7 +79,7 @@ TEST(LoadHeader, SeparatorsInRawHeadersShiftFields) {
     };
     for (const auto& c : cases) {
         ScratchDir dir;
-        installer_settings = {};
+        clear_installer_settings();
         use_as_own_file(dir, "stub" + header_marker() + c.header);
         EXPECT_EQ(load_header(), c.complete) << c.header;
         std::string got;
@@ -98,7 +98,7 @@ TEST(LoadHeader, TildeMustLieWithinTheBuffer) {
     // The header counts from the byte after the marker; its "~" may be byte 32384.
     for (auto [length, complete] : {std::pair{std::size_t{32384}, true}, std::pair{std::size_t{32385}, false}}) {
         ScratchDir dir;
-        installer_settings = {};
+        clear_installer_settings();
         std::string header = "App-" + std::string(length - 5, 'v') + "~";
         ASSERT_EQ(header.size(), length);
         use_as_own_file(dir, header_marker() + header + "trailing");
@@ -110,12 +110,24 @@ TEST(LoadHeader, MarkerIsFoundAcrossEveryWindowBoundary) {
     // Offsets around the 256-byte steps of the search, the marker straddling each of them.
     for (std::size_t filler : {0u, 243u, 244u, 250u, 255u, 256u, 499u, 500u, 511u, 512u, 767u, 1020u}) {
         ScratchDir dir;
-        installer_settings = {};
+        clear_installer_settings();
         use_payload(dir, filler, sample_settings(), sample_packages(1));
         std::string m = header_marker();
         EXPECT_EQ(find_marker(m.data(), m.size()), static_cast<long>(filler)) << filler;
         EXPECT_TRUE(load_header()) << filler;
         EXPECT_EQ(str(installer_settings.title), "Tool Setup") << filler;
+    }
+}
+
+TEST(LoadHeader, NearMissesBeforeTheMarkerAreSkipped) {
+    // Filler made of the marker's own beginnings, so that every window holds partial matches.
+    std::string m = header_marker();
+    for (std::size_t prefix : {1u, 5u, 12u}) {
+        std::string filler;
+        while (filler.size() < 1500) filler += m.substr(0, prefix);
+        ScratchDir dir;
+        use_as_own_file(dir, filler + m + "App~");
+        EXPECT_EQ(find_marker(m.data(), m.size()), static_cast<long>(filler.size())) << prefix;
     }
 }
 
@@ -140,7 +152,7 @@ TEST(LoadHeaderDeath, PayloadCutShortAtEveryByteNeverCrashes) {
     std::size_t tilde = full.find('~');
     for (std::size_t cut = 0; cut <= tilde + 1; ++cut) {
         ScratchDir dir;
-        installer_settings = {};
+        clear_installer_settings();
         use_as_own_file(dir, full.substr(0, cut));
         if (cut < marker_end)
             EXPECT_EXIT(load_header(), testing::ExitedWithCode(2), "Selfinstaller header") << cut;

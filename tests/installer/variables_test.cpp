@@ -39,6 +39,8 @@ TEST(Variables, ValueWithNulKeepsStatedLength) {
     EXPECT_EQ(save_variable("v", 4, value), 1);
     EXPECT_EQ(std::string(find_variable("V")->value), "ab");
     EXPECT_EQ(find_variable("V")->length, 4u);
+    // A reader of the stated length plus its NUL stays inside the copy and sees zeros.
+    EXPECT_EQ(std::string(find_variable("V")->value, 5), std::string("ab\0\0\0", 5));
 }
 
 }  // namespace

@@ -1,0 +1,110 @@
+#include "install/desktop_objects.h"
+
+#include "install/install_log.h"
+#include "install/request_list.h"
+#include "installer/install_state.h"
+#include "installer/placeholders.h"
+#include "installer/settings.h"
+#include "toolkit/platform/wps/wps.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+enum class Kind { Folder, Program, Shadow, Other };
+
+struct ListKind {
+    Kind kind;
+    std::size_t fields;  // the package number included
+    const char* tag;
+};
+
+std::string setup_string(Kind kind, const std::vector<std::string>& e) {
+    std::string s;
+    switch (kind) {
+        case Kind::Folder:  // title, icon, location, id, extra
+            if (!e[2].empty()) s += "ICONFILE=" + e[2];
+            if (!e[4].empty()) s += ";OBJECTID=" + e[4];
+            if (!e[5].empty()) s += ";" + e[5];
+            break;
+        case Kind::Program:  // title, program, icon, location, id, extra
+            s = "EXENAME=" + e[2];
+            if (!e[3].empty()) s += ";ICONFILE=" + e[3];
+            if (!e[5].empty()) s += ";OBJECTID=" + e[5];
+            if (!e[6].empty()) s += ";" + e[6];
+            break;
+        case Kind::Shadow:  // title, target, location, id
+            s = "SHADOWID=" + e[2];
+            if (!e[4].empty()) s += ";OBJECTID=" + e[4];
+            s += ";";
+            break;
+        case Kind::Other:  // title, class, location, id, extra
+            if (!e[4].empty()) s = "OBJECTID=" + e[4];
+            if (!e[5].empty()) s += (e[4].empty() ? "" : ";") + e[5];
+            break;
+    }
+    return s;
+}
+
+void create_from_list(const char* list, const ListKind& k) {
+    if (!list || !*list) return;
+    char* expanded = expand_placeholders(list);
+    if (!expanded) {
+        show_message("Some desktop objects were not created: their list is longer than 4095 characters once its "
+                     "placeholders are replaced.");
+        return;
+    }
+    auto entries = split_request_list(expanded, k.fields);
+    std::free(expanded);
+    for (const auto& e : entries) {
+        if (!request_package_selected(e[0])) continue;
+        std::string setup = setup_string(k.kind, e);
+        std::size_t limit = k.kind == Kind::Shadow ? DESKTOP_SHADOW_SETUP_MAX : DESKTOP_SETUP_MAX;
+        if (setup.size() > limit) {
+            show_message("The desktop object \"%s\" was not created: its settings are longer than %zu characters.",
+                         e[1].c_str(), limit);
+            continue;
+        }
+        const std::string& title = e[1];
+        std::string record = k.tag;
+        for (std::size_t i = 1; i < k.fields; ++i) record += "," + e[i];
+        record += ",\r\n";
+        switch (k.kind) {
+            case Kind::Folder: WinCreateObject("WPFolder", title.c_str(), setup.c_str(), e[3].c_str(), CO_UPDATEIFEXISTS); break;
+            case Kind::Program: WinCreateObject("WPProgram", title.c_str(), setup.c_str(), e[4].c_str(), CO_UPDATEIFEXISTS); break;
+            case Kind::Shadow: WinCreateObject("WPShadow", title.c_str(), setup.c_str(), e[3].c_str(), CO_UPDATEIFEXISTS); break;
+            case Kind::Other:
+                // An entry without a class asks for nothing, but is recorded all the same.
+                if (!e[2].empty()) WinCreateObject(e[2].c_str(), title.c_str(), setup.c_str(), e[3].c_str(), CO_UPDATEIFEXISTS);
+                break;
+        }
+        install_log_append(record);
+    }
+}
+
+}  // namespace
+
+void create_desktop_objects() {
+    const InstallerSettings& s = installer_settings;
+    create_from_list(s.desktop_folders, {Kind::Folder, 6, "<WPSFolderAdd>"});
+    create_from_list(s.desktop_programs, {Kind::Program, 7, "<WPSProgramAdd>"});
+    create_from_list(s.desktop_shadows, {Kind::Shadow, 5, "<WPSShadowAdd>"});
+    create_from_list(s.desktop_objects, {Kind::Other, 6, "<WPSObjectAdd>"});
+}
+
+void create_uninstall_objects() {
+    WinCreateObject("WPFolder", "Remove Programs", "OBJECTID=<MORVEX_UNINSTALL>", "<WP_CONFIG>", CO_UPDATEIFEXISTS);
+    std::string application = installer_settings.application ? installer_settings.application : "";
+    std::string version = installer_settings.version ? installer_settings.version : "";
+    std::string tag = application;
+    for (char& c : tag)
+        if (c == ' ') c = '_';
+    std::string setup = std::string("EXENAME=") + install_path + "\\mvuninst.exe;OBJECTID=<MVUNINST_" + tag +
+                        ">;PARAMETERS=\"" + application + "\" " + version;
+    if (setup.size() > UNINSTALL_SETUP_MAX) {
+        show_message("The uninstaller's desktop object was not created: its settings are longer than 8095 characters.");
+        return;
+    }
+    WinCreateObject("WPProgram", application.c_str(), setup.c_str(), "<MORVEX_UNINSTALL>", CO_UPDATEIFEXISTS);
+}

@@ -1,0 +1,17 @@
+// The Workplace Shell objects an installation creates: the packages' folders, programs,
+// shadows and other objects, and the uninstaller's program object.
+#pragma once
+#include <cstddef>
+
+constexpr std::size_t DESKTOP_SETUP_MAX = 199;         // setup strings of folders, programs, others
+constexpr std::size_t DESKTOP_SHADOW_SETUP_MAX = 399;
+constexpr std::size_t UNINSTALL_SETUP_MAX = 8095;
+
+// Creates (or updates, by object id) the objects that the selected packages list, and
+// records each in the install log. An object whose setup string would pass its limit, or a
+// list too long once its placeholders are replaced, is not created and is reported.
+void create_desktop_objects();
+
+// The "Remove Programs" folder in the system setup folder, and in it the program object
+// that starts the uninstaller for this application. Not recorded in the install log.
+void create_uninstall_objects();

@@ -1,0 +1,194 @@
+#include "install/config_sys.h"
+#include "install_fixture.h"
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace trellis_test;
+
+namespace {
+
+class ConfigSys : public InstallDrive {
+protected:
+    void run(const std::string& config, const char* lines, const char* sets, const char* paths) {
+        write_file(c("CONFIG.SYS"), config);
+        if (lines) set(installer_settings.config_lines, lines);
+        if (sets) set(installer_settings.config_set_entries, sets);
+        if (paths) set(installer_settings.config_path_entries, paths);
+        ASSERT_TRUE(install_log_open());
+        edit_config_sys();
+    }
+    std::string config() const { return read_file(c("CONFIG.SYS")); }
+};
+
+struct EditCase {
+    const char* what;
+    std::string before;
+    const char* lines;
+    const char* sets;
+    const char* paths;
+    std::string after;
+    std::string log;  // with C:\CONFIG.SYS written as @
+};
+
+std::string with_path(std::string log) {
+    std::string out;
+    for (char ch : log) out += ch == '@' ? std::string("C:\\CONFIG.SYS") : std::string(1, ch);
+    return out;
+}
+
+TEST_F(ConfigSys, AppliesRequestsAndRecordsEveryLine) {
+    const EditCase cases[] = {
+        {"plain lines in list order", "A=1\r\n", "1,LINE1,2,LINE2", nullptr, nullptr,
+         "A=1\r\nLINE1\r\nLINE2\r\n",
+         "<CFAddLine>,@,LINE1\r\n<CFAddLine>,@,LINE2\r\n"},
+        {"equal lines removed before the line is added", "DEVICE=X\r\ndevice=x\r\nB\r\n", "1,DEVICE=X,", nullptr, nullptr,
+         "B\r\nDEVICE=X\r\n",
+         "<CFRemLine>,@,DEVICE=X\r\n<CFRemLine>,@,device=x\r\n<CFAddLine>,@,DEVICE=X\r\n"},
+        {"unselected and invalid packages ignored", "A\r\n", "3,X,0,Y,20,Z,x,W,1,OK", nullptr, nullptr,
+         "A\r\nOK\r\n", "<CFAddLine>,@,OK\r\n"},
+        {"placeholders in lines", "", "1,DEVICE=%INSTALLPATH%\\DRV.SYS%VERSION%", nullptr, nullptr,
+         "DEVICE=D:\\APPS\\TOOL\\DRV.SYS\r\n", "<CFAddLine>,@,DEVICE=D:\\APPS\\TOOL\\DRV.SYS\r\n"},
+        {"set, mode 1, replaces any spelling", "set path = x\r\n", nullptr, "1,PATH,%INSTALLPATH%,1", nullptr,
+         "SET PATH=D:\\APPS\\TOOL\r\n", "<CFRemLine>,@,set path = x\r\n<CFAddLine>,@,SET PATH=D:\\APPS\\TOOL\r\n"},
+        {"set, mode 0, keeps the setting", "set path = x\r\n", nullptr, "1,PATH,new,0", nullptr,
+         "set path = x\r\n", ""},
+        {"set counts a remark", "REM SET NAME=1\r\n", nullptr, "1,NAME,2,0", nullptr, "REM SET NAME=1\r\n", ""},
+        {"set appends when missing", "A\r\n", nullptr, "1,TOOLDIR,C:\\T,1", nullptr,
+         "A\r\nSET TOOLDIR=C:\\T\r\n", "<CFAddLine>,@,SET TOOLDIR=C:\\T\r\n"},
+        {"set with a blank in the name never matches", "SET MY VAR=1\r\n", nullptr, "1,MY VAR,2,1", nullptr,
+         "SET MY VAR=1\r\nSET MY VAR=2\r\n", "<CFAddLine>,@,SET MY VAR=2\r\n"},
+        {"path already present, as part of a longer name", "LIBPATH=.;C:\\TOOLS\\DLL;\r\n", nullptr, nullptr,
+         "1,LIBPATH,c:\\tools", "LIBPATH=.;C:\\TOOLS\\DLL;\r\n", ""},
+        {"path appended after a separator", "LIBPATH=.;C:\\OS2\\DLL\r\n", nullptr, nullptr, "1,LIBPATH,D:\\APP\\DLL",
+         "LIBPATH=.;C:\\OS2\\DLL;D:\\APP\\DLL;\r\n",
+         "<CFRemLine>,@,LIBPATH=.;C:\\OS2\\DLL\r\n<CFAddLine>,@,LIBPATH=.;C:\\OS2\\DLL;D:\\APP\\DLL;\r\n"},
+        {"path appended to a list ending in ;", "libpath = .;\r\n", nullptr, nullptr, "1,LIBPATH,D:\\X,",
+         "libpath = .;D:\\X;\r\n", "<CFRemLine>,@,libpath = .;\r\n<CFAddLine>,@,libpath = .;D:\\X;\r\n"},
+        {"path statement added", "A\r\n", nullptr, nullptr, "1,LIBPATH,D:\\APP\\DLL",
+         "A\r\nLIBPATH=D:\\APP\\DLL;\r\n", "<CFAddLine>,@,LIBPATH=D:\\APP\\DLL;\r\n"},
+        {"lists applied lines, sets, paths", "", "1,L", "1,S,v,1", "1,P,d",
+         "L\r\nSET S=v\r\nP=d;\r\n", "<CFAddLine>,@,L\r\n<CFAddLine>,@,SET S=v\r\n<CFAddLine>,@,P=d;\r\n"},
+        {"last line without an end, LF and lone CR ends", "A\nB\rC\r\nD", "1,E", nullptr, nullptr,
+         "A\r\nB\r\nC\r\nD\r\nE\r\n", "<CFAddLine>,@,E\r\n"},
+        {"end-of-file mark stays at the end", "A\r\n\x1A", "1,B", nullptr, nullptr, "A\r\nB\r\n\x1A",
+         "<CFAddLine>,@,B\r\n"},
+        {"NUL bytes kept", std::string("A\0B\r\n", 5), "1,C", nullptr, nullptr, std::string("A\0B\r\nC\r\n", 8),
+         "<CFAddLine>,@,C\r\n"},
+        {"long lines kept whole", std::string(9000, 'L') + "\r\n", "1,C", nullptr, nullptr,
+         std::string(9000, 'L') + "\r\nC\r\n", "<CFAddLine>,@,C\r\n"},
+    };
+    select({1, 2});
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        installer_settings = {};
+        std::remove(c("OS2/INSTALL/MVINST.LOG").c_str());
+        run(t.before, t.lines, t.sets, t.paths);
+        install_log_close();
+        EXPECT_EQ(config(), t.after);
+        EXPECT_EQ(log_text(), with_path(t.log));
+        EXPECT_EQ(read_file(c("CONFIG.NST")), t.before);  // the previous file, as it was
+        EXPECT_TRUE(messages.empty());
+    }
+}
+
+TEST_F(ConfigSys, NoConfigSysChangesAndRecordsNothing) {
+    set(installer_settings.config_lines, "1,A");
+    select({1});
+    ASSERT_TRUE(install_log_open());
+    edit_config_sys();
+    EXPECT_FALSE(std::filesystem::exists(c("CONFIG.SYS")));
+    EXPECT_FALSE(std::filesystem::exists(c("CONFIG.NST")));
+    EXPECT_EQ(log_text(), "");
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ConfigSys, RefusesWhatItCannotCarryOutWhole) {
+    struct Case { const char* what; std::string config; std::string lines; const char* says; };
+    std::string many;
+    for (int i = 0; i < 8196; ++i) many += "L\r\n";
+    const Case cases[] = {
+        {"list over 4999", "A\r\n", "1," + std::string(4998, 'x'), "longer than 4999"},
+        {"expansion over 4095", "A\r\n", "1," + std::string(4000, 'x') + "%INSTALLPATH%%INSTALLPATH%%INSTALLPATH%"
+                                          "%INSTALLPATH%%INSTALLPATH%%INSTALLPATH%%INSTALLPATH%%INSTALLPATH%", "4095"},
+        {"table over 8196", many, "1,NEW", "8196 lines"},
+        {"file over 8196", many + "L\r\n", "1,L", "8196 lines"},
+    };
+    select({1});
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        messages.clear();
+        std::filesystem::remove(c("CONFIG.NST"));
+        run(t.config, t.lines.c_str(), nullptr, nullptr);
+        EXPECT_EQ(config(), t.config);
+        EXPECT_FALSE(std::filesystem::exists(c("CONFIG.NST")));
+        EXPECT_EQ(log_text(), "");
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find(t.says), std::string::npos) << messages[0];
+        EXPECT_NE(messages[0].find("CONFIG.SYS was left unchanged"), std::string::npos);
+    }
+}
+
+TEST_F(ConfigSys, ReplacesAnOlderBackup) {
+    write_file(c("CONFIG.NST"), "ancient\r\n");
+    select({1});
+    run("CURRENT\r\n", "1,ADDED", nullptr, nullptr);
+    EXPECT_EQ(read_file(c("CONFIG.NST")), "CURRENT\r\n");
+    EXPECT_EQ(config(), "CURRENT\r\nADDED\r\n");
+    EXPECT_FALSE(std::filesystem::exists(c("CONFIG.$$$")));
+}
+
+TEST_F(ConfigSys, FailedWriteLeavesTheOldFile) {
+    // A folder in the way of the temporary file stands in for a full or broken disk.
+    std::filesystem::create_directories(c("CONFIG.$$$/x"));
+    select({1});
+    run("OLD\r\n", "1,NEW", nullptr, nullptr);
+    EXPECT_EQ(config(), "OLD\r\n");
+    EXPECT_EQ(log_text(), "");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("CONFIG.SYS was left unchanged"), std::string::npos);
+}
+
+int kill_at_step = 0;
+void kill_here(int step) {
+    if (step == kill_at_step) ::kill(::getpid(), SIGKILL);
+}
+
+TEST_F(ConfigSys, CuttingPowerAtEveryDiskStepLeavesOldOrNewFile) {
+    std::string old_config;
+    for (int i = 0; i < 600; ++i) old_config += "SET VARIABLE" + std::to_string(i) + "=some value of a line\r\n";
+    ASSERT_GT(old_config.size(), 3 * 4096u);  // the new file takes several writes
+    std::string new_config = old_config + "DEVICE=D:\\APPS\\TOOL\\X.SYS\r\n";
+    set(installer_settings.config_lines, "1,DEVICE=%INSTALLPATH%\\X.SYS");
+    select({1});
+
+    int steps_seen = 0;
+    for (kill_at_step = 1;; ++kill_at_step) {
+        SCOPED_TRACE("killed at step " + std::to_string(kill_at_step));
+        write_file(c("CONFIG.SYS"), old_config);
+        std::filesystem::remove(c("CONFIG.NST"));
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            config_sys_disk_step_hook = kill_here;
+            install_log_open();
+            edit_config_sys();
+            std::_Exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        std::string now = config();
+        EXPECT_TRUE(now == old_config || now == new_config) << "CONFIG.SYS has " << now.size() << " bytes";
+        if (WIFEXITED(status)) {
+            EXPECT_EQ(now, new_config);  // ran to the end without being killed
+            EXPECT_EQ(read_file(c("CONFIG.NST")), old_config);
+            break;
+        }
+        ASSERT_TRUE(WIFSIGNALED(status));
+        ++steps_seen;
+    }
+    EXPECT_GE(steps_seen, 8);  // open, four pieces, flush, delete, link, rename
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+// A boot drive C: with CONFIG.SYS and the install log's folder, and settings to fill.
+#pragma once
+#include "install/install_log.h"
+#include "installer/install_state.h"
+#include "installer/settings.h"
+#include "test_support.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace trellis_test {
+
+class InstallDrive : public ::testing::Test {
+protected:
+    InstallDrive() : drives_("CD") {
+        std::filesystem::create_directories(drives_.host('C') / "OS2" / "INSTALL");
+        installer_settings = {};
+        for (auto& flag : package_selected) flag = 0;
+        std::strcpy(install_path, "D:\\APPS\\TOOL");
+        std::strcpy(user_path, "");
+        boot_drive = 'C';
+        set_installer_message_handler(&InstallDrive::take_message, this);
+    }
+    ~InstallDrive() override {
+        install_log_close();
+        set_installer_message_handler(nullptr, nullptr);
+        for (char* p : owned_) std::free(p);
+    }
+    std::filesystem::path c(const std::string& rest) const { return drives_.host('C') / rest; }
+    std::string log_text() const { return read_file(c("OS2/INSTALL/MVINST.LOG")); }
+    void set(char*& field, const std::string& value) {
+        field = strdup(value.c_str());
+        owned_.push_back(field);
+    }
+    void select(std::initializer_list<int> packages) {
+        for (int k : packages) package_selected[k - 1] = 1;
+    }
+    std::vector<std::string> messages;
+
+private:
+    static int take_message(const char*, ULONG, const char* text, void* self) {
+        static_cast<InstallDrive*>(self)->messages.push_back(text);
+        return 0;
+    }
+    TestDrives drives_;
+    std::vector<char*> owned_;
+};
+
+}  // namespace trellis_test

@@ -1,0 +1,84 @@
+#include "install_fixture.h"
+
+using namespace trellis_test;
+
+namespace {
+
+class InstallLog : public InstallDrive {};
+
+TEST_F(InstallLog, RecordsAreAppendedWithTheirLineEnds) {
+    write_file(c("OS2/INSTALL/MVINST.LOG"), "[Old]\r\n<Version>,0.9\r\n<Start>\r\n");
+    ASSERT_TRUE(install_log_open());
+    EXPECT_TRUE(install_log_is_open());
+    install_log_write("[%s]\r\n<Version>,%s\r\n<Start>\r\n", "Tool", "1.0");
+    install_log_write("<NewDir>,%s\r\n", "D:\\APPS");
+    install_log_append("<FileInst>,D:\\APPS\\A,B.TXT\r\n");
+    install_log_close();
+    install_log_write("<Lost>\r\n");  // nothing once closed
+    EXPECT_FALSE(install_log_is_open());
+    EXPECT_EQ(log_text(),
+              "[Old]\r\n<Version>,0.9\r\n<Start>\r\n"
+              "[Tool]\r\n<Version>,1.0\r\n<Start>\r\n<NewDir>,D:\\APPS\r\n<FileInst>,D:\\APPS\\A,B.TXT\r\n");
+}
+
+TEST_F(InstallLog, OpenFailsWithoutItsFolder) {
+    std::filesystem::remove_all(c("OS2"));
+    EXPECT_FALSE(install_log_open());
+    EXPECT_FALSE(install_log_is_open());
+}
+
+TEST_F(InstallLog, ReaderSplitsLinesLongerThan8195) {
+    std::string long_line(8195, 'x');
+    write_file(c("OS2/INSTALL/MVINST.LOG"), long_line + "\r\nshort\nlast");
+    InstallLogReader reader(install_log_path);
+    ASSERT_TRUE(reader.is_open());
+    std::vector<std::string> lines;
+    for (std::string line; reader.next(line);) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{long_line, "\r\n", "short\n", "last"}));
+}
+
+TEST_F(InstallLog, StripLineEndRemovesTwoAtMost) {
+    struct Case { std::string in, out; };
+    const Case cases[] = {{"a\r\n", "a"}, {"a\n", "a"}, {"a\r", "a"}, {"a\r\n\n", "a\r"}, {"a", "a"}, {"", ""}};
+    for (auto c : cases) {
+        strip_line_end(c.in);
+        EXPECT_EQ(c.in, c.out);
+    }
+}
+
+TEST_F(InstallLog, PreviousInstallDirIsTheFirstDirectoryOfTheNewestSection) {
+    struct Case { const char* what; std::string log; const char* application; std::string user_path; };
+    const std::string older = "[Tool]\r\n<Version>,0.9\r\n<Start>\r\n<NewDir>,C:\\OLD\r\n";
+    const Case cases[] = {
+        {"newest section whatever its version", older + "[Tool]\r\n<Version>,2.0\r\n<Start>\r\n<NewDir>,D:\\APPS\r\n<NewDir>,D:\\APPS\\TOOL\r\n",
+         "Tool", "D:\\APPS"},
+        {"another application after it", older + "[Other]\r\n<Version>,1\r\n<Start>\r\n<NewDir>,E:\\OTHER\r\n", "Tool", "C:\\OLD"},
+        {"substring match of the name", "[Editor Pro]\r\n<Version>,1\r\n<Start>\r\n<NewDir>,E:\\EP\r\n", "Editor", "E:\\EP"},
+        {"stops at the section's end", "[Tool]\r\n<Version>,1\r\n<Removed>\r\n<End>\r\n<NewDir>,E:\\AFTER\r\n", "Tool", "kept"},
+        {"stops at the next bracket line", "[Tool]\r\n<Version>,1\r\n<Start>\r\n[Other]\r\n<NewDir>,E:\\X\r\n", "Tool", "kept"},
+        {"last line of a file cut short", "[Tool]\r\n<Version>,1\r\n<Start>\r\n<NewDir>,F:\\CUT", "Tool", "F:\\CUT"},
+        {"bracket line without a next line", "[Tool]", "Tool", "kept"},
+        {"no section", "[Other]\r\n<Version>,1\r\n<NewDir>,E:\\X\r\n", "Tool", "kept"},
+        {"case-sensitive search", "[TOOL]\r\n<Version>,1\r\n<NewDir>,E:\\X\r\n", "Tool", "kept"},
+        {"path with commas", "[Tool]\r\n<Version>,1\r\n<NewDir>,E:\\A,B\r\n", "Tool", "E:\\A,B"},
+        {"8195-character lines", "[Tool]\r\n<Version>,1\r\n" + std::string(9000, 'z') + "\r\n<NewDir>,G:\\LONG\r\n", "Tool", "G:\\LONG"},
+        {"directory too long for the path", "[Tool]\r\n<Version>,1\r\n<NewDir>,G:\\" + std::string(300, 'p') + "\r\n", "Tool", "kept"},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        write_file(c("OS2/INSTALL/MVINST.LOG"), t.log);
+        std::strcpy(user_path, "kept");
+        set(installer_settings.application, t.application);
+        find_previous_install_dir();
+        EXPECT_STREQ(user_path, t.user_path.c_str());
+    }
+}
+
+TEST_F(InstallLog, PreviousInstallDirWithoutALogChangesNothing) {
+    std::strcpy(user_path, "kept");
+    set(installer_settings.application, "Tool");
+    find_previous_install_dir();
+    EXPECT_STREQ(user_path, "kept");
+}
+
+}  // namespace

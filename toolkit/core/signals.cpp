@@ -1,0 +1,143 @@
+// The process-wide handler list: connecting, the append rule, disconnecting.
+// The list is shared by every thread that runs toolkit windows (the GUI thread and threads
+// that build prompts of their own), so it is guarded; handlers never run under the lock.
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include "toolkit/core/internal.h"
+#include "toolkit/core/signal_list.h"
+
+namespace tl {
+
+struct SignalName {
+    const char* name;
+    ULONG message;
+};
+
+static const SignalName signal_table[] = {
+    {"configure_event", 7},     {"key_press_event", 122},  {"button_press_event", 113},
+    {"button_release_event", 114}, {"motion_notify_event", 112}, {"delete_event", 41},
+    {"expose_event", 35},       {"clicked", 32},           {"container-select", 106},
+    {"container-context", 119}, {"item-select", 1},        {"tree-select", 108},
+    {"set-focus", 15},          {"value_changed", 2},      {"switch-page", 130},
+    {"tree-expand", 117},
+};
+
+int signal_from_name(const char* name) {
+    if (!name) return 0;
+    for (const auto& s : signal_table)
+        if (strcasecmp(s.name, name) == 0) return (int)s.message;
+    return 0;
+}
+
+SignalList& signal_list() {
+    static SignalList list;
+    return list;
+}
+
+void append_handler(ULONG message, HWND window, ULONG id, TL_SIGFUNC func, void* data) {
+    SignalList& l = signal_list();
+    std::lock_guard<std::recursive_mutex> lock(l.mutex);
+    SignalHandler** tail = &l.root;
+    for (SignalHandler* h = l.root; h; h = h->next) {
+        if (h->message == message && h->window == window && h->id == id && h->signalfunction == func) {
+            h->data = data;
+            return;
+        }
+        tail = &h->next;
+    }
+    *tail = new SignalHandler{nullptr, message, window, id, func, data};
+}
+
+// Unlinks and frees every record for which `match` holds.
+template <class Match>
+static void remove_if(Match match) {
+    SignalList& l = signal_list();
+    std::lock_guard<std::recursive_mutex> lock(l.mutex);
+    for (SignalHandler** p = &l.root; *p;) {
+        if (match(**p)) {
+            SignalHandler* dead = *p;
+            *p = dead->next;
+            delete dead;
+        } else {
+            p = &(*p)->next;
+        }
+    }
+}
+
+static bool matches_window(const SignalHandler& h, HWND window) {
+    return h.window == window || (!is_handle(window) && h.id == window);
+}
+
+bool handler_id_in_use(ULONG id) {
+    SignalList& l = signal_list();
+    std::lock_guard<std::recursive_mutex> lock(l.mutex);
+    for (SignalHandler* h = l.root; h; h = h->next)
+        if (h->id == id || h->window == id) return true;
+    return false;
+}
+
+// Only timer records: a timer id may equal a menu item id.
+void remove_timer_handlers(ULONG id) {
+    remove_if([id](const SignalHandler& h) { return h.id == id && h.message == WM_TIMER; });
+}
+
+void clear_handler_list() {
+    // The entries are forgotten, not freed: handlers may still be running below us.
+    SignalList& l = signal_list();
+    std::lock_guard<std::recursive_mutex> lock(l.mutex);
+    l.root = nullptr;
+}
+
+SignalHandler* find_clicked_record(HWND button, TL_SIGFUNC* func, void** data) {
+    SignalList& l = signal_list();
+    std::lock_guard<std::recursive_mutex> lock(l.mutex);
+    for (SignalHandler* h = l.root; h; h = h->next) {
+        if (h->message == WM_COMMAND && h->window == button) {
+            if (func) *func = h->signalfunction;
+            if (data) *data = h->data;
+            return h;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace tl
+
+using namespace tl;
+
+void tl_signal_connect(HWND window, const char* signame, TL_SIGFUNC sigfunc, void* data) {
+    if (!window || !signame || !sigfunc) return;
+    ULONG message = (ULONG)signal_from_name(signame);
+    if (!message) return;
+    ULONG id = 0;
+    if (message == WM_COMMAND && !is_handle(window)) {
+        char key[40];
+        std::snprintf(key, sizeof key, "_tl_id%d", (int)window);
+        HWND menu = (HWND)(uintptr_t)tl_window_get_data(g.hidden, key);
+        tl_signal_disconnect_by_window(window);
+        if (menu) {
+            id = window;
+            window = menu;
+        }
+    }
+    append_handler(message, window, id, sigfunc, data);
+}
+
+// Window 0 would name the timers (their records have no window); it never names a window.
+void tl_signal_disconnect_by_name(HWND window, const char* signame) {
+    if (!window) return;
+    ULONG message = (ULONG)signal_from_name(signame);
+    if (!message) return;
+    remove_if([&](const SignalHandler& h) { return matches_window(h, window) && h.message == message; });
+}
+
+void tl_signal_disconnect_by_window(HWND window) {
+    if (!window) return;
+    remove_if([&](const SignalHandler& h) { return matches_window(h, window); });
+}
+
+void tl_signal_disconnect_by_data(HWND window, void* data) {
+    if (!window) return;
+    remove_if([&](const SignalHandler& h) { return matches_window(h, window) && h.data == data; });
+}

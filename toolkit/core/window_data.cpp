@@ -1,0 +1,134 @@
+// The window record in window word 0 and the named values that hang off it.
+#include <cstdlib>
+#include <cstring>
+#include "toolkit/core/internal.h"
+
+namespace tl {
+
+static bool names_equal(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        unsigned char ca = (unsigned char)*a, cb = (unsigned char)*b;
+        if (ca >= 'a' && ca <= 'z') ca = (unsigned char)(ca - 32);
+        if (cb >= 'a' && cb <= 'z') cb = (unsigned char)(cb - 32);
+        if (ca != cb) return false;
+        if (ca == 0) return true;
+    }
+}
+
+TlRecord* record_of(HWND hwnd) {
+    if (!is_handle(hwnd)) return nullptr;
+    return static_cast<TlRecord*>(WinQueryWindowPtr(hwnd, QWL_USER));
+}
+
+bool set_record(HWND hwnd, TlRecord* rec) {
+    return is_handle(hwnd) && WinSetWindowPtr(hwnd, QWL_USER, rec);
+}
+
+BoxRecord* box_of(HWND hwnd) {
+    TlRecord* r = record_of(hwnd);
+    return r && r->kind == RecordKind::box ? static_cast<BoxRecord*>(r) : nullptr;
+}
+
+WindowRecord* plain_of(HWND hwnd) {
+    TlRecord* r = record_of(hwnd);
+    return r && r->kind == RecordKind::plain ? static_cast<WindowRecord*>(r) : nullptr;
+}
+
+ButtonRecord* button_of(HWND hwnd) {
+    TlRecord* r = record_of(hwnd);
+    return r && r->kind == RecordKind::button ? static_cast<ButtonRecord*>(r) : nullptr;
+}
+
+WindowRecord* new_plain_record() {
+    auto* r = new WindowRecord{};
+    r->kind = RecordKind::plain;
+    return r;
+}
+
+void free_data_list(TlRecord* rec) {
+    DataEntry* e = rec->root;
+    rec->root = nullptr;
+    while (e) {
+        DataEntry* next = e->next;
+        std::free(e->name);
+        delete e;
+        e = next;
+    }
+}
+
+void free_record(TlRecord* rec) {
+    if (!rec) return;
+    free_data_list(rec);
+    switch (rec->kind) {
+    case RecordKind::box: {
+        auto* b = static_cast<BoxRecord*>(rec);
+        delete[] b->items;
+        delete b;
+        break;
+    }
+    case RecordKind::button: delete static_cast<ButtonRecord*>(rec); break;
+    case RecordKind::plain: delete static_cast<WindowRecord*>(rec); break;
+    }
+}
+
+bool is_handle(HWND hwnd) { return hwnd >= 0x10000; }
+
+}  // namespace tl
+
+using namespace tl;
+
+void tl_window_set_data(HWND window, const char* name, void* value) {
+    TlRecord* rec = record_of(window);
+    if (!rec) {
+        if (!name || !value || !is_handle(window)) return;
+        rec = new_plain_record();
+        if (!set_record(window, rec)) {
+            free_record(rec);
+            return;
+        }
+    }
+    if (value) {
+        if (!name) return;
+        DataEntry** tail = &rec->root;
+        for (DataEntry* e = rec->root; e; e = e->next) {
+            if (names_equal(e->name, name)) {
+                e->value = value;
+                return;
+            }
+            tail = &e->next;
+        }
+        char* copy = strdup(name);
+        if (!copy) return;
+        *tail = new DataEntry{nullptr, value, copy};
+        return;
+    }
+    if (name) {
+        for (DataEntry** p = &rec->root; *p; p = &(*p)->next) {
+            if (names_equal((*p)->name, name)) {
+                DataEntry* dead = *p;
+                *p = dead->next;
+                std::free(dead->name);
+                delete dead;
+                return;
+            }
+        }
+        return;
+    }
+    free_data_list(rec);
+}
+
+void* tl_window_get_data(HWND window, const char* name) {
+    if (!name) return nullptr;
+    TlRecord* rec = record_of(window);
+    if (!rec) return nullptr;
+    for (DataEntry* e = rec->root; e; e = e->next)
+        if (names_equal(e->name, name)) return e->value;
+    return nullptr;
+}
+
+void* tl_window_click_default(HWND window, HWND button) {
+    // Only the plain record has the field; a box or button record would be corrupted.
+    WindowRecord* rec = plain_of(window);
+    if (rec) rec->clickdefault = button;
+    return rec;
+}

@@ -1,0 +1,282 @@
+// The object store behind WinCreateObject.
+#include "wps.h"
+
+#include "../dos/dos.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* STORE_PATH = ":\\OS2\\WPOBJECTS.DAT";
+constexpr const char* STORE_HEADER = "TRELLIS-WPS 1";
+constexpr HOBJECT FIRST_HANDLE = 0x30001;
+
+// The system's own folders, which always exist.
+const char* const SYSTEM_FOLDERS[] = {
+    "<WP_DESKTOP>", "<WP_CONFIG>", "<WP_OS2SYS>", "<WP_PROGRAMSFOLDER>", "<WP_START>",
+    "<WP_ASSISTANCE>", "<WP_TOOLS>", "<WP_PROMPTS>", "<WP_GAMES>", "<WP_NOWHERE>",
+};
+const char* const CLASSES[] = {"WPFolder", "WPProgram", "WPShadow", "WPDataFile", "WPUrl", "WPUrlFolder", "WPAbstract"};
+
+std::mutex store_lock;
+
+// Stand-in mapping while the control program's path check is not carried over.
+bool mapped_host_path(const char* os2_path, std::string& host) {
+    const char* map = std::getenv("TRELLIS_DRIVES");
+    if (!map || !os2_path[0] || os2_path[1] != ':') return false;
+    char letter = static_cast<char>(os2_path[0] & ~0x20);
+    std::string m(map), root;
+    for (std::size_t i = 0; i < m.size();) {
+        std::size_t end = m.find(';', i);
+        if (end == std::string::npos) end = m.size();
+        if (end - i > 2 && (m[i] & ~0x20) == letter && m[i + 1] == '=') root = m.substr(i + 2, end - i - 2);
+        i = end + 1;
+    }
+    std::string rest(os2_path + 2);
+    for (char& c : rest)
+        if (c == '\\') c = '/';
+    if (root.empty() || rest.find("..") != std::string::npos) return false;
+    host = root + (rest.empty() || rest[0] != '/' ? "/" : "") + rest;
+    return true;
+}
+
+bool host_path(const std::string& os2_path, std::string& host) {
+    APIRET rc = dos_resolve_path(os2_path.c_str(), host, true);
+    if (rc == ERROR_NOT_SUPPORTED) return mapped_host_path(os2_path.c_str(), host);
+    return rc == NO_ERROR;
+}
+
+std::string store_os2_path() {
+    ULONG drive = 0;
+    char letter = 'C';
+    if (DosQuerySysInfo(QSV_BOOT_DRIVE, QSV_BOOT_DRIVE, &drive, sizeof drive) == NO_ERROR && drive >= 1 && drive <= 26)
+        letter = static_cast<char>('A' + drive - 1);
+    else if (const char* env = std::getenv("TRELLIS_BOOT_DRIVE"); env && env[0])
+        letter = static_cast<char>(env[0] & ~0x20);
+    return std::string(1, letter) + STORE_PATH;
+}
+
+std::string escape(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            case '\n': out += "\\n"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string unescape(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\' || i + 1 == s.size()) {
+            out += s[i];
+            continue;
+        }
+        char c = s[++i];
+        out += c == 't' ? '\t' : c == 'r' ? '\r' : c == 'n' ? '\n' : c;
+    }
+    return out;
+}
+
+bool read_store(const std::string& host, std::vector<WpsObject>& objects) {
+    objects.clear();
+    int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;
+    std::string text;
+    char buf[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+    ::close(fd);
+    if (n < 0) return false;
+    std::size_t pos = 0;
+    bool first = true;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (first) {
+            if (line != STORE_HEADER) return false;
+            first = false;
+            continue;
+        }
+        std::vector<std::string> fields;
+        for (std::size_t i = 0;;) {
+            std::size_t tab = line.find('\t', i);
+            fields.push_back(unescape(line.substr(i, tab == std::string::npos ? std::string::npos : tab - i)));
+            if (tab == std::string::npos) break;
+            i = tab + 1;
+        }
+        if (fields.size() != 6) continue;  // a damaged line costs only its object
+        HOBJECT h = static_cast<HOBJECT>(std::strtoul(fields[0].c_str(), nullptr, 10));
+        if (h == 0) continue;
+        objects.push_back({h, fields[1], fields[2], fields[3], fields[4], fields[5]});
+    }
+    return true;
+}
+
+// A whole new store beside the old one, flushed, then renamed over it.
+bool write_store(const std::string& host, const std::vector<WpsObject>& objects) {
+    std::string text = std::string(STORE_HEADER) + "\n";
+    for (const auto& o : objects)
+        text += std::to_string(o.handle) + "\t" + escape(o.class_name) + "\t" + escape(o.title) + "\t" +
+                escape(o.location) + "\t" + escape(o.object_id) + "\t" + escape(o.setup) + "\n";
+    std::string temp = host + ".new";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(temp.c_str(), host.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Holds the store for one change: the process lock for threads, a file lock for other
+// processes that share the boot drive.
+class StoreAccess {
+public:
+    StoreAccess() : hold_(store_lock) {
+        if (!host_path(store_os2_path(), host_)) return;
+        std::string folder = host_.substr(0, host_.rfind('/'));
+        ::mkdir(folder.c_str(), 0755);
+        lock_fd_ = ::open((host_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (lock_fd_ >= 0) ::flock(lock_fd_, LOCK_EX);
+        ok_ = read_store(host_, objects);
+    }
+    ~StoreAccess() {
+        if (lock_fd_ >= 0) ::close(lock_fd_);
+    }
+    bool ok() const { return ok_; }
+    bool save() { return write_store(host_, objects); }
+    std::vector<WpsObject> objects;
+private:
+    std::lock_guard<std::mutex> hold_;
+    std::string host_;
+    int lock_fd_ = -1;
+    bool ok_ = false;
+};
+
+bool iequal(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
+}
+
+std::vector<std::pair<std::string, std::string>> setup_pairs(const std::string& setup) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (std::size_t i = 0; i <= setup.size();) {
+        std::size_t end = setup.find(';', i);
+        if (end == std::string::npos) end = setup.size();
+        std::string item = setup.substr(i, end - i);
+        std::size_t eq = item.find('=');
+        if (eq != std::string::npos && eq > 0) pairs.emplace_back(item.substr(0, eq), item.substr(eq + 1));
+        i = end + 1;
+    }
+    return pairs;
+}
+
+// Later keys replace earlier ones of the same name, in the position of the earlier.
+std::string merge_setup(const std::string& old_setup, const std::string& changes) {
+    auto pairs = setup_pairs(old_setup);
+    for (auto& [k, v] : setup_pairs(changes)) {
+        auto it = std::find_if(pairs.begin(), pairs.end(), [&](const auto& p) { return iequal(p.first, k); });
+        if (it != pairs.end()) it->second = v;
+        else pairs.emplace_back(k, v);
+    }
+    std::string out;
+    for (const auto& [k, v] : pairs) out += k + "=" + v + ";";
+    return out;
+}
+
+bool location_exists(const std::vector<WpsObject>& objects, const std::string& location) {
+    if (location.empty()) return false;
+    if (location[0] == '<') {
+        for (const char* f : SYSTEM_FOLDERS)
+            if (iequal(location, f)) return true;
+        for (const auto& o : objects)
+            if (iequal(o.object_id, location) && o.class_name == "WPFolder") return true;
+        return false;
+    }
+    std::string host;
+    struct stat st;
+    return host_path(location, host) && ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+bool wps_setup_value(const std::string& setup, const char* key, std::string& value) {
+    for (const auto& [k, v] : setup_pairs(setup)) {
+        if (iequal(k, key)) {
+            value = v;
+            return true;
+        }
+    }
+    return false;
+}
+
+HOBJECT WinCreateObject(PCSZ pszClassName, PCSZ pszTitle, PCSZ pszSetupString, PCSZ pszLocation, ULONG ulFlags) {
+    std::string cls = pszClassName ? pszClassName : "";
+    if (std::none_of(std::begin(CLASSES), std::end(CLASSES), [&](const char* c) { return cls == c; })) return 0;
+    std::string title = pszTitle ? pszTitle : "", setup = pszSetupString ? pszSetupString : "";
+    std::string location = pszLocation ? pszLocation : "";
+    std::string id;
+    wps_setup_value(setup, "OBJECTID", id);
+
+    StoreAccess store;
+    if (!store.ok()) return 0;
+    auto existing = id.empty() ? store.objects.end()
+                               : std::find_if(store.objects.begin(), store.objects.end(),
+                                              [&](const WpsObject& o) { return iequal(o.object_id, id); });
+    if (existing != store.objects.end()) {
+        if (ulFlags == CO_UPDATEIFEXISTS) {
+            existing->title = title;
+            existing->setup = merge_setup(existing->setup, setup);
+            return store.save() ? existing->handle : 0;
+        }
+        if (ulFlags != CO_REPLACEIFEXISTS) return 0;
+        store.objects.erase(existing);
+    }
+    if (!location_exists(store.objects, location)) return 0;
+    HOBJECT handle = FIRST_HANDLE;
+    for (const auto& o : store.objects) handle = std::max(handle, o.handle + 1);
+    store.objects.push_back({handle, cls, title, location, id, setup});
+    return store.save() ? handle : 0;
+}
+
+HOBJECT WinQueryObject(PCSZ pszObjectID) {
+    std::vector<WpsObject> objects;
+    if (!pszObjectID || !wps_list_objects(objects)) return 0;
+    for (const auto& o : objects)
+        if (iequal(o.object_id, pszObjectID)) return o.handle;
+    return 0;
+}
+
+BOOL WinDestroyObject(HOBJECT hObject) {
+    StoreAccess store;
+    if (!store.ok()) return FALSE;
+    auto it = std::find_if(store.objects.begin(), store.objects.end(), [&](const WpsObject& o) { return o.handle == hObject; });
+    if (it == store.objects.end()) return FALSE;
+    store.objects.erase(it);
+    return store.save() ? TRUE : FALSE;
+}
+
+bool wps_list_objects(std::vector<WpsObject>& objects) {
+    std::lock_guard<std::mutex> hold(store_lock);
+    std::string host;
+    if (!host_path(store_os2_path(), host)) return false;
+    return read_store(host, objects);
+}

@@ -1,0 +1,129 @@
+// Menu bars, popup menus and their items. Item state lives on the hidden data window, keyed
+// by item id, so that enable, disable and set-style reach an item by its id alone.
+#include <cstdio>
+#include <mutex>
+#include "toolkit/widgets/widgets.h"
+
+namespace tl {
+
+namespace {
+
+std::mutex counter_mutex;
+int free_counter = 30000;   // ids 30000..60000, skipping ids that handlers use
+int auto_counter = 61000;   // ids 61001..65501 for items numbered automatically
+
+int next_free_id() {
+    std::lock_guard<std::mutex> lock(counter_mutex);
+    if (++free_counter > 60000) free_counter = 30000;
+    for (int guard = 0; handler_id_in_use((ULONG)free_counter) && guard < 30001; ++guard)
+        if (++free_counter > 60000) free_counter = 30000;
+    return free_counter;
+}
+
+int next_auto_id() {
+    std::lock_guard<std::mutex> lock(counter_mutex);
+    int id = ++auto_counter;
+    if (id > 65500) auto_counter = 61000;
+    return id;
+}
+
+std::string key(const char* prefix, long id) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%s%ld", prefix, id);
+    return buf;
+}
+
+void set_hidden(const char* prefix, long id, void* value) { tl_window_set_data(g.hidden, key(prefix, id).c_str(), value); }
+long get_hidden(const char* prefix, long id) { return (long)(intptr_t)tl_window_get_data(g.hidden, key(prefix, id).c_str()); }
+
+}  // namespace
+
+void menu_record_item(HWND menu, LONG id, int checkable, int checked, int disabled) {
+    set_hidden("_tl_id", id, (void*)(uintptr_t)menu);
+    set_hidden("_tl_checkable", id, (void*)(intptr_t)checkable);
+    set_hidden("_tl_ischecked", id, (void*)(intptr_t)(checked ? 1 : 0));
+    set_hidden("_tl_isdisabled", id, (void*)(intptr_t)(disabled ? 1 : 0));
+}
+
+HWND menu_of_item(ULONG id) { return (HWND)get_hidden("_tl_id", (long)(int)id); }
+
+}  // namespace tl
+
+using namespace tl;
+
+HWND tl_menu_new(ULONG id) {
+    return WinCreateWindow(HWND_OBJECT, WC_MENU, nullptr, WS_VISIBLE, 0, 0, 2000, 1000, 0, HWND_TOP, id, nullptr, nullptr);
+}
+
+HWND tl_menubar_new(HWND location) {
+    if (!is_handle(location)) return 0;
+    HWND menu = WinCreateWindow(location, WC_MENU, nullptr, WS_VISIBLE | MS_ACTIONBAR, 0, 0, 2000, 1000, location,
+                                HWND_TOP, FID_MENU, nullptr, nullptr);
+    if (!menu) return 0;
+    tl_window_set_data(menu, "_tl_owner", (void*)(uintptr_t)location);
+    tl_window_set_data(menu, "_tl_menubar", (void*)(uintptr_t)location);
+    WinSendMsg(location, WM_UPDATEFRAME, MPFROMLONG(FCF_MENU), 0);
+    return menu;
+}
+
+LONG tl_menu_append_item(HWND menu, const char* title, LONG id, ULONG flags, int end, int check, HWND submenu) {
+    if (!is_handle(menu) || !WinIsWindow(g.hab, menu)) return 0;
+    MENUITEM mi{};
+    mi.iPosition = end ? MIT_END : 0;
+    mi.afAttribute = (USHORT)(((flags & TL_MIS_CHECKED) ? (ULONG)MIA_CHECKED : 0u) | ((flags & TL_MIS_DISABLED) ? (ULONG)MIA_DISABLED : 0u));
+    mi.hwndSubMenu = submenu;
+    if (!title || !*title) {
+        mi.afStyle = MIS_SEPARATOR;
+    } else {
+        mi.afStyle = (USHORT)(MIS_TEXT | (submenu ? (ULONG)MIS_SUBMENU : 0u));
+        if (id == -1) {
+            id = next_auto_id();
+        } else if (id > 60000 && check == -1) {
+            check = 0;
+        } else if (id == 0 || id >= 30000) {
+            id = next_free_id();
+        }
+    }
+    mi.id = (USHORT)id;
+    WinSendMsg(menu, MM_INSERTITEM, MPFROMP(&mi), MPFROMP(title ? title : ""));
+    menu_record_item(menu, id, check, flags & TL_MIS_CHECKED, flags & TL_MIS_DISABLED);
+    if (submenu) tl_window_set_data(submenu, "_tl_owner", (void*)(uintptr_t)menu);
+    return id;
+}
+
+int tl_menu_item_set_check(HWND menu, ULONG id, int check) {
+    return (int)LONGFROMMR(WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT((USHORT)id, TRUE),
+                                      MPFROM2SHORT(MIA_CHECKED, check ? (ULONG)MIA_CHECKED : 0u)));
+}
+
+void tl_menu_item_set_state(HWND menu, ULONG id, ULONG flags) {
+    long lid = (long)(int)id;
+    bool checked = get_hidden("_tl_ischecked", lid) != 0;
+    bool disabled = get_hidden("_tl_isdisabled", lid) != 0;
+    if (flags & TL_MIS_CHECKED) checked = true;
+    else if (flags & TL_MIS_UNCHECKED) checked = false;
+    if (flags & TL_MIS_DISABLED) disabled = true;
+    else if (flags & TL_MIS_ENABLED) disabled = false;
+    USHORT attrs = (USHORT)((checked ? (ULONG)MIA_CHECKED : 0u) | (disabled ? (ULONG)MIA_DISABLED : 0u));
+    WinSendMsg(menu, MM_SETITEMATTR, MPFROM2SHORT((USHORT)id, TRUE), MPFROM2SHORT(MIA_CHECKED | MIA_DISABLED, attrs));
+    set_hidden("_tl_ischecked", lid, (void*)(intptr_t)(checked ? 1 : 0));
+    set_hidden("_tl_isdisabled", lid, (void*)(intptr_t)(disabled ? 1 : 0));
+}
+
+int tl_menu_popup(HWND* menu, HWND parent, int x, int y) {
+    if (!menu || !is_handle(*menu)) return 0;
+    set_popup_target(parent);
+    tl_window_set_data(*menu, "_tl_popup", (void*)1);
+#ifdef TL_CONTROLS_WEAK
+    if (!WinPopupMenu) return 0;
+#endif
+    return WinPopupMenu(HWND_DESKTOP, parent, *menu, x, tl_screen_height() - y, 0,
+                        PU_HCONSTRAIN | PU_VCONSTRAIN | PU_MOUSEBUTTON1 | PU_KEYBOARD);
+}
+
+int tl_menu_destroy(HWND* menu) {
+    if (!menu || !is_handle(*menu)) return 0;
+    // Its handlers and item state go with it; nothing may reach a menu that is gone.
+    menu_cleanup(*menu);
+    return WinDestroyWindow(*menu);
+}
