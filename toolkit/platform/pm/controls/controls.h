@@ -684,7 +684,6 @@ constexpr ULONG FDS_OPEN_DIALOG = 0x00000100;
 constexpr ULONG FDS_SAVEAS_DIALOG = 0x00000200;
 constexpr ULONG FDS_MULTIPLESEL = 0x00000400;
 constexpr ULONG FDS_ENABLEFILELB = 0x00000800;
-constexpr ULONG CCHMAXPATH = 260;
 struct FILEDLG {
     ULONG cbSize;
     ULONG fl;                 // FDS_*
@@ -699,7 +698,7 @@ struct FILEDLG {
     PSZ pszIDrive;
     PSZ* papszIDriveList;
     HMODULE hMod;
-    CHAR szFullFile[CCHMAXPATH];  // in: start directory and filter; out: the chosen name
+    CHAR szFullFile[260];     // a full path (CCHMAXPATH)  // in: start directory and filter; out: the chosen name
     PSZ* papszFQFilename;
     ULONG ulFQFCount;
     USHORT usDlgId;

@@ -14,6 +14,7 @@ void pm_register_system_controls(HAB hab) {
     ctl::register_mle(hab);
     ctl::register_dialog_frame(hab);
     ctl::register_menu(hab);
+    ctl::register_combobox(hab);
 }
 
 bool pm_load_builtin_module(const char* name) {
