@@ -15,6 +15,8 @@ void pm_register_system_controls(HAB hab) {
     ctl::register_dialog_frame(hab);
     ctl::register_menu(hab);
     ctl::register_combobox(hab);
+    ctl::register_spinbutton(hab);
+    ctl::register_slider(hab);
 }
 
 bool pm_load_builtin_module(const char* name) {
