@@ -591,6 +591,12 @@ constexpr USHORT BKN_PAGESELECTED = 130; // mp2: PPAGESELECTNOTIFY
 constexpr USHORT BKN_PAGESELECTEDPENDING = 131; // mp2: PPAGESELECTNOTIFY; set ulPageIdNew 0 to refuse
 constexpr USHORT BKN_PAGEDELETED = 132;
 constexpr USHORT BKN_NEWPAGESIZE = 133;
+// A text read back from a page (BKM_QUERYTABTEXT, BKM_QUERYSTATUSLINETEXT: mp2).
+struct BOOKTEXT {
+    PSZ pString;
+    ULONG textLen;   // buffer size
+};
+typedef BOOKTEXT* PBOOKTEXT;
 struct PAGESELECTNOTIFY {
     HWND hwndBook;
     ULONG ulPageIdCur;

@@ -17,6 +17,8 @@ void pm_register_system_controls(HAB hab) {
     ctl::register_combobox(hab);
     ctl::register_spinbutton(hab);
     ctl::register_slider(hab);
+    ctl::register_notebook(hab);
+    ctl::register_container(hab);
 }
 
 bool pm_load_builtin_module(const char* name) {
