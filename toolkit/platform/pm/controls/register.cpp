@@ -30,5 +30,6 @@ bool pm_load_builtin_module(const char* name) {
     if (slash != std::string::npos) n = n.substr(slash + 1);
     if (n.size() > 4 && n.compare(n.size() - 4, 4, ".DLL") == 0) n.resize(n.size() - 4);
     if (n != "WPCONFIG") return false;
+    ctl::register_colorwheel(0);
     return true;
 }
