@@ -33,6 +33,10 @@ enum class Want {
 
 APIRET resolve(const char* os2_path, Want want, Resolved& out);
 
+// Opens a resolved path so that no symbolic link swapped in since resolution is followed and
+// nothing outside the drive's folder is reached; -1 with errno set on failure.
+int open_beneath(const Resolved& r, int flags, mode_t mode);
+
 // The drive map.
 bool drive_mapped(char letter);
 APIRET drive_root(char letter, std::string& canonical_root);  // ERROR_INVALID_DRIVE / NOT_READY
