@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 
 InstallerSettings installer_settings = {};
 std::FILE* own_file = nullptr;
@@ -77,7 +78,8 @@ bool copy_path(char* dest, std::size_t size, const char* path) {
 }  // namespace
 
 bool open_own_file(const char* argv0) {
-    if (argv0 && *argv0) own_file = std::fopen(argv0, "rb");
+    struct stat st;
+    if (argv0 && *argv0 && ::stat(argv0, &st) == 0 && S_ISREG(st.st_mode)) own_file = std::fopen(argv0, "rb");
     if (!own_file) own_file = std::fopen("/proc/self/exe", "rb");
     return own_file != nullptr;
 }

@@ -206,9 +206,14 @@ TEST(PayloadWriter, PlainMarkersDoNotOccurInTheProgramAheadOfThePayload) {
 TEST(OwnFile, FallsBackToTheRunningProgram) {
     if (own_file) std::fclose(own_file);
     own_file = nullptr;
-    ASSERT_TRUE(open_own_file("no-such-program-in-this-folder"));
-    std::fseek(own_file, 0, SEEK_END);
-    EXPECT_EQ(std::ftell(own_file), static_cast<long>(read_file("/proc/self/exe").size()));
+    ScratchDir dir;
+    for (std::string name : {std::string("no-such-program-in-this-folder"), dir.path().string()}) {
+        ASSERT_TRUE(open_own_file(name.c_str())) << name;
+        std::fseek(own_file, 0, SEEK_END);
+        EXPECT_EQ(std::ftell(own_file), static_cast<long>(read_file("/proc/self/exe").size())) << name;
+        std::fclose(own_file);
+        own_file = nullptr;
+    }
 }
 
 }  // namespace

@@ -162,6 +162,7 @@ ULONG GpiQueryPS(HPS hps, SIZEL* page) {
 }
 
 HPS gpi_create_window_ps(HWND hwnd, POINTL origin_on_screen, const Region& clip_on_screen) {
+    display_start();  // the first window to paint brings up the screen's back end
     auto ps = new_space();
     ps->window = true;
     ps->hwnd = hwnd;

@@ -2,6 +2,9 @@
 // fonts and text, the window-drawing calls and pointers. Coordinates are the window
 // system's: origin bottom left, y upwards, in pixels.
 #pragma once
+#include <cstdint>
+#include <vector>
+
 #include "display/region.h"
 #include "types.h"
 
@@ -486,6 +489,28 @@ LONG GpiCharString(HPS hps, LONG count, PCSZ text);
 // Corner points of the text's box relative to the start of its base line.
 BOOL GpiQueryTextBox(HPS hps, LONG count, PCSZ text, LONG npoints, POINTL* points);
 
+// Width and height (ascent + descent) of text in a "points.Face" font, without a
+// presentation space: for measuring in a window's PP_FONTNAMESIZE. count -1: up to the NUL.
+BOOL gpi_text_extent(PCSZ font_name_size, PCSZ text, LONG count, LONG* cx, LONG* cy);
+
+// ---- Regions -------------------------------------------------------------------------------
+constexpr LONG CRGN_OR = 1;
+constexpr LONG CRGN_COPY = 2;
+constexpr LONG CRGN_XOR = 4;
+constexpr LONG CRGN_AND = 6;
+constexpr LONG CRGN_DIFF = 7;
+constexpr LONG RGN_ERROR = 0;
+constexpr LONG RGN_NULL = 1;
+constexpr LONG RGN_RECT = 2;
+constexpr LONG RGN_COMPLEX = 3;
+HRGN GpiCreateRegion(HPS hps, LONG count, const RECTL* rects);
+BOOL GpiDestroyRegion(HPS hps, HRGN hrgn);
+LONG GpiCombineRegion(HPS hps, HRGN dest, HRGN src1, HRGN src2, LONG mode);
+BOOL GpiSetRegion(HPS hps, HRGN hrgn, LONG count, const RECTL* rects);
+LONG GpiQueryRegionBox(HPS hps, HRGN hrgn, RECTL* box);
+// The region behind a handle, for the window manager (WinInvalidateRegion); null if none.
+const Region* gpi_region(HRGN hrgn);
+
 // ---- Window drawing --------------------------------------------------------------------------
 constexpr ULONG DT_LEFT = 0x0000;
 constexpr ULONG DT_QUERYEXTENT = 0x0002;
@@ -524,11 +549,19 @@ BOOL WinFillRect(HPS hps, const RECTL* rect, LONG color);
 // A border cx wide and cy high inside the rectangle in clrFore, the inside (with
 // DB_INTERIOR) in clrBack.
 BOOL WinDrawBorder(HPS hps, const RECTL* rect, LONG cx, LONG cy, LONG clrFore, LONG clrBack, ULONG flags);
-// Draws text in the rectangle; returns the number of characters drawn (with DT_WORDBREAK,
-// those of the lines that fit in the rectangle). With DT_QUERYEXTENT
-// nothing is drawn and `rect` becomes the text's box. DT_TEXTATTRS takes the colours from
-// the presentation space instead of clrFore/clrBack.
+// Draws one line of text in the rectangle, clipped to it, and returns the number of
+// characters it used up. The line ends at a line break; with DT_WORDBREAK also after the
+// last whole word that fits (the spaces after it count as used), so that a caller draws a
+// paragraph by calling again with the rest of the text one line lower. count -1: up to the
+// NUL. With DT_QUERYEXTENT nothing is drawn and `rect` becomes the line's box. DT_TEXTATTRS
+// takes the colours from the presentation space instead of clrFore/clrBack; DT_ERASERECT
+// fills the rectangle with the background first; DT_MNEMONIC underlines the character after
+// a "~" and hides the "~".
 LONG WinDrawText(HPS hps, LONG count, PCSZ text, RECTL* rect, LONG clrFore, LONG clrBack, ULONG flags);
+// Draws a whole paragraph that way, line under line, aligned as the flags say (DT_VCENTER
+// and DT_BOTTOM place the block of lines); returns the number of lines. With DT_QUERYEXTENT
+// `rect` becomes the box of all lines.
+LONG gpi_draw_text_block(HPS hps, LONG count, PCSZ text, RECTL* rect, LONG clrFore, LONG clrBack, ULONG flags);
 // `dst` is a POINTL (the lower left), or with DBM_STRETCH a RECTL; `src` null means the
 // whole bitmap.
 BOOL WinDrawBitmap(HPS hps, HBITMAP hbm, const RECTL* src, const void* dst, LONG clrFore, LONG clrBack, ULONG flags);
@@ -582,3 +615,6 @@ BOOL WinFreeFileIcon(HPOINTER pointer);
 BOOL WinQueryPointerInfo(HPOINTER pointer, POINTERINFO* info);
 BOOL WinDrawPointer(HPS hps, LONG x, LONG y, HPOINTER pointer, ULONG flags);
 BOOL WinStretchPointer(HPS hps, LONG x, LONG y, LONG cx, LONG cy, HPOINTER pointer, ULONG flags);
+// The picture of a pointer (rows top first, 0xAARRGGBB) and its hotspot from the bottom
+// left, for the display back end's own cursor.
+bool gpi_pointer_picture(HPOINTER pointer, LONG* w, LONG* h, LONG* hot_x, LONG* hot_y, std::vector<std::uint32_t>* argb);

@@ -174,3 +174,19 @@ size_t row_bytes(LONG cx, USHORT bitcount);
 HBITMAP make_bitmap(LONG cx, LONG cy, USHORT bitcount, std::vector<std::uint32_t> px);
 
 }  // namespace gpi
+
+namespace gpi {
+
+struct FontInstance;
+struct TextStyle {
+    std::uint32_t rgb = 0;
+    const RECTL* clip = nullptr;  // PS coordinates, exclusive; null: no extra clip
+    bool halftone = false;
+    bool underscore = false;
+    bool strikeout = false;
+    long mnemonic = -1;  // index of a character to underline
+};
+// Draws `len` characters with the base line starting at (x, baseline); returns the width.
+LONG draw_string(Painter& pt, FontInstance& f, LONG x, LONG baseline, const char* s, size_t len, const TextStyle& st);
+
+}  // namespace gpi

@@ -1,0 +1,336 @@
+#include "ace/decoder.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <iterator>
+#include <new>
+
+#include "ace/code_order.h"
+#include "ace/crc32.h"
+#include "ace/engine.h"
+#include "ace/reader.h"
+
+namespace {
+
+constexpr int kWords = ACE_BIT_BUFFER / 4;  // 1024
+constexpr int kRefillAt = kWords - 2;       // 1022: the last two words carry over
+constexpr int kMinWindowBits = 15;
+
+struct DecoderState {
+    unsigned char* window = nullptr;
+    int wbits = 0;
+    uint32_t mask = 0;
+    uint32_t pos = 0;
+    bool first_entry = true;
+    bool active = false;
+    int method = 0;
+
+    // bit reader
+    int valid_end = 0;  // words from here on hold no packed data of this entry
+    int index = 0;
+    int offset = 0;
+    uint32_t code = 0;
+
+    uint8_t main_len[ACE_MAIN_SYMBOLS];
+    uint16_t main_table[1 << ACE_TABLE_BITS];
+    uint8_t len_len[ACE_LENGTH_SYMBOLS];
+    uint16_t len_table[1 << ACE_TABLE_BITS];
+    uint8_t cl_len[17];
+    uint16_t block_counter = 0;
+
+    uint32_t recent[4] = {0, 0, 0, 0};
+    int newest = 0;
+
+    int64_t bytes_left = 0;  // wider than the size field, so entries of 2 GiB and more decode
+    uint32_t crc = 0xFFFFFFFFu;
+
+    uint8_t sort_len[ACE_MAIN_SYMBOLS + 1];
+    uint16_t sort_sym[ACE_MAIN_SYMBOLS];
+};
+DecoderState g;
+
+void fix_word_order(uint32_t* w, size_t count) {
+    if constexpr (std::endian::native == std::endian::big)
+        for (size_t i = 0; i < count; ++i) w[i] = __builtin_bswap32(w[i]);
+}
+
+void refill() {
+    uint32_t* w = ace_buffers.bits;
+    g.index -= kRefillAt;
+    w[0] = w[kRefillAt];
+    w[1] = w[kRefillAt + 1];
+    size_t got = read_entry_data(w + 2, (kWords - 2) * 4);
+    fix_word_order(w + 2, (got + 3) / 4);
+    g.valid_end = got > 0 ? 2 + static_cast<int>((got + 3) / 4) : g.valid_end - kRefillAt;
+}
+
+inline uint32_t peek(int n) { return g.code >> (32 - n); }
+
+inline void consume(int n) {
+    g.offset += n;
+    g.index += g.offset >> 5;
+    g.offset &= 31;
+    if (g.index == kRefillAt) refill();
+    const uint32_t* w = ace_buffers.bits;
+    g.code = w[g.index] << g.offset;
+    if (g.offset) g.code |= w[g.index + 1] >> (32 - g.offset);
+}
+
+bool build_table(int bits, int n, uint8_t* lengths, uint16_t* table) {
+    for (int i = 0; i <= n; ++i) {
+        g.sort_len[i] = lengths[i];
+        g.sort_sym[i] = static_cast<uint16_t>(i);
+    }
+    if (n > 0) ace_sort_range(g.sort_len, g.sort_sym, 0, n);
+    g.sort_len[n + 1] = 0;
+    int count = 0;
+    while (g.sort_len[count] != 0) ++count;
+    if (count < 2) {
+        lengths[g.sort_sym[0]] = 1;
+        if (count == 0) count = 1;
+    }
+    // A length beyond the table width cannot be looked up, whatever else the code holds.
+    if (g.sort_len[0] > bits) return false;
+    const uint32_t size = 1u << bits;
+    uint32_t pos = 0;
+    for (int i = count - 1; i >= 0 && pos < size; --i) {
+        uint32_t span = 1u << (bits - g.sort_len[i]);
+        if (pos + span > size) return false;
+        std::fill(table + pos, table + pos + span, g.sort_sym[i]);
+        pos += span;
+    }
+    return true;
+}
+
+bool read_lengths(int max_symbol, int bits, uint8_t* lengths, uint16_t* table) {
+    std::memset(lengths, 0, static_cast<size_t>(max_symbol) + 1);
+    std::memset(table, 0, sizeof(uint16_t) << bits);
+    int n = static_cast<int>(peek(9));
+    consume(9);
+    if (n > max_symbol) n = max_symbol;
+    int low = static_cast<int>(peek(4));
+    consume(4);
+    int high = static_cast<int>(peek(4));
+    consume(4);
+    for (int i = 0; i <= high; ++i) {
+        g.cl_len[i] = static_cast<uint8_t>(peek(3));
+        consume(3);
+    }
+    // The code-length code is looked up in the storage of the table it transmits.
+    if (!build_table(ACE_CODE_LENGTH_BITS, high, g.cl_len, table)) return false;
+    int j = 0;
+    while (j <= n) {
+        int sym = table[peek(ACE_CODE_LENGTH_BITS)];
+        consume(g.cl_len[sym]);
+        if (sym < high) {
+            lengths[j++] = static_cast<uint8_t>(sym);
+        } else {
+            int run = static_cast<int>(peek(4)) + 4;
+            consume(4);
+            while (run > 0 && j <= n) {
+                lengths[j++] = 0;
+                --run;
+            }
+        }
+    }
+    if (high > 0)
+        for (int i = 1; i <= n; ++i) lengths[i] = static_cast<uint8_t>((lengths[i] + lengths[i - 1]) % high);
+    for (int i = 0; i <= n; ++i)
+        if (lengths[i]) lengths[i] = static_cast<uint8_t>(lengths[i] + low);
+    return build_table(bits, n, lengths, table);
+}
+
+bool start_block() {
+    if (!read_lengths(ACE_MAIN_SYMBOLS - 1, ACE_TABLE_BITS, g.main_len, g.main_table)) return false;
+    if (!read_lengths(ACE_LENGTH_SYMBOLS - 1, ACE_TABLE_BITS, g.len_len, g.len_table)) return false;
+    g.block_counter = static_cast<uint16_t>(peek(15));
+    consume(15);
+    return true;
+}
+
+inline void copy_match(uint32_t distance, uint32_t length) {
+    unsigned char* w = g.window;
+    const uint32_t mask = g.mask;
+    uint32_t src = (g.pos - (distance + 1)) & mask;
+    uint32_t dst = g.pos;
+    const uint32_t size = mask + 1;
+    if (src + length <= size && dst + length <= size && (src + length <= dst || dst + length <= src)) {
+        std::memcpy(w + dst, w + src, length);
+    } else {
+        // Overlapping or wrapping: byte by byte, so a short distance repeats what it just wrote.
+        for (uint32_t k = 0; k < length; ++k) {
+            w[dst] = w[src];
+            dst = (dst + 1) & mask;
+            src = (src + 1) & mask;
+        }
+    }
+    g.pos = (g.pos + length) & mask;
+}
+
+size_t decode_packed(unsigned char* buffer, size_t capacity) {
+    // The output is copied out of the window, so a call must stay well within it.
+    capacity = std::min<size_t>(capacity, (g.mask + 1) / 2);
+    const uint32_t old_pos = g.pos;
+    int32_t produced = 0;
+    int32_t limit = static_cast<int32_t>(capacity) - 259;
+    if (g.bytes_left < limit) limit = static_cast<int32_t>(g.bytes_left);
+    if (g.bytes_left > 0 && limit > 0) {
+        while (produced < limit) {
+            // Symbols read from beyond the packed data are noise: the entry is over
+            // (its CRC tells), rather than spinning out its claimed size in garbage.
+            if (g.index > g.valid_end) {
+                g.bytes_left = 0;
+                break;
+            }
+            if (g.block_counter == 0 && !start_block()) {
+                produced = limit;
+                break;
+            }
+            int sym = g.main_table[peek(ACE_TABLE_BITS)];
+            consume(g.main_len[sym]);
+            --g.block_counter;
+            if (sym < 256) {
+                g.window[g.pos] = static_cast<unsigned char>(sym);
+                g.pos = (g.pos + 1) & g.mask;
+                ++produced;
+                continue;
+            }
+            uint32_t distance;
+            uint32_t extra;
+            if (sym < 260) {
+                int k = sym - 256;
+                distance = g.recent[(g.newest - k) & 3];
+                for (int m = k; m >= 0; --m) g.recent[(g.newest - m) & 3] = g.recent[(g.newest - m + 1) & 3];
+                g.recent[g.newest] = distance;
+                extra = k <= 1 ? 2 : 3;
+            } else {
+                int s = sym - 260;
+                if (s <= 1) {
+                    distance = static_cast<uint32_t>(s);
+                } else {
+                    distance = (1u << (s - 1)) + peek(s - 1);
+                    consume(s - 1);
+                }
+                g.newest = (g.newest + 1) & 3;
+                g.recent[g.newest] = distance;
+                extra = 2 + (distance > 255) + (distance > 8191);
+            }
+            int l = g.len_table[peek(ACE_TABLE_BITS)];
+            consume(g.len_len[l]);
+            uint32_t length = static_cast<uint32_t>(l) + extra;
+            copy_match(distance, length);
+            produced += static_cast<int32_t>(length);
+        }
+    }
+    const uint32_t size = g.mask + 1;
+    const uint32_t n = static_cast<uint32_t>(produced);
+    const uint32_t first = std::min(n, size - old_pos);
+    std::memcpy(buffer, g.window + old_pos, first);
+    if (first < n) std::memcpy(buffer + first, g.window, n - first);
+    g.crc = crc32_update(g.crc, buffer, n);
+    g.bytes_left -= produced;
+    return n;
+}
+
+size_t decode_stored(unsigned char* buffer, size_t capacity) {
+    const int64_t left_at_start = g.bytes_left > 0 ? g.bytes_left : 0;
+    unsigned char* scratch = reinterpret_cast<unsigned char*>(ace_buffers.bits);
+    size_t got = 0;
+    for (;;) {
+        size_t n = std::min<size_t>({capacity - got, static_cast<size_t>(left_at_start), 1024});
+        if (n == 0) break;
+        size_t r = read_entry_data(scratch, n);
+        if (r == 0) break;
+        std::memcpy(buffer + got, scratch, r);
+        got += r;
+        // A later entry of a solid archive may refer back into these bytes.
+        for (size_t k = 0; k < r;) {
+            size_t chunk = std::min<size_t>(r - k, g.mask + 1 - g.pos);
+            std::memcpy(g.window + g.pos, scratch + k, chunk);
+            g.pos = (g.pos + static_cast<uint32_t>(chunk)) & g.mask;
+            k += chunk;
+        }
+    }
+    g.bytes_left -= static_cast<int64_t>(got);
+    g.crc = crc32_update(g.crc, buffer, got);
+    return got;
+}
+
+}  // namespace
+
+bool ace_decoder_start() {
+    ace_decoder_end();
+    for (int bits = ACE_MAX_WINDOW_BITS; bits >= kMinWindowBits; --bits) {
+        g.window = new (std::nothrow) unsigned char[size_t{1} << bits];
+        if (g.window) {
+            g.wbits = bits;
+            g.mask = (1u << bits) - 1;
+            break;
+        }
+    }
+    g.pos = 0;
+    g.first_entry = true;
+    g.active = false;
+    return g.window != nullptr;
+}
+
+void ace_decoder_end() {
+    delete[] g.window;
+    g.window = nullptr;
+    g.wbits = 0;
+    g.mask = 0;
+    g.active = false;
+}
+
+int ace_window_bits() { return g.wbits; }
+
+uint32_t ace_entry_crc() { return g.crc; }
+
+void start_entry() {
+    g.active = false;
+    if (!g.window || !ace_buffers.bits) {
+        extract_error = ACE_ERROR_MEMORY;
+        return;
+    }
+    if (ace_header.header_flags & ACE_FLAG_ENCRYPTED) {
+        ace_report("\nFound passworded file. Decryption not supported.\n");
+        extract_error = ACE_ERROR_UNSUPPORTED;
+        return;
+    }
+    g.crc = 0xFFFFFFFFu;
+    g.bytes_left = ace_header.unpacked_size;
+    g.method = ace_header.method;
+    if (g.method == 1) {
+        if ((ace_header.method_parameter & 15) + 10 > g.wbits) {
+            ace_report("\nNot enough memory or dictionary of archive too large.\n");
+            extract_error = ACE_ERROR_MEMORY;
+            return;
+        }
+        uint32_t* w = ace_buffers.bits;
+        size_t got = read_entry_data(w, ACE_BIT_BUFFER);
+        fix_word_order(w, (got + 3) / 4);
+        g.valid_end = static_cast<int>((got + 3) / 4);
+        g.code = w[0];
+        g.index = 0;
+        g.offset = 0;
+        g.block_counter = 0;
+    }
+    if (!ace_archive.solid || g.first_entry) g.pos = 0;
+    std::fill(std::begin(g.recent), std::end(g.recent), 0u);
+    g.newest = 0;
+    g.first_entry = false;
+    g.active = true;
+}
+
+size_t decode_block(unsigned char* buffer, size_t capacity) {
+    if (!g.active || !buffer) return 0;
+    if (g.method == 0) return decode_stored(buffer, capacity);
+    if (g.method != 1) {
+        ace_report("\nFile compressed with unknown method. Decompression not possible.\n");
+        extract_error = ACE_ERROR_UNSUPPORTED;
+        g.active = false;
+        return 0;
+    }
+    return decode_packed(buffer, capacity);
+}
