@@ -4,7 +4,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "automation/driver.h"
 #include "display/sdl_backend.h"
 #include "display/screen.h"
 
@@ -31,7 +30,6 @@ void display_start() {
         // Without a usable display the desktop still exists in memory, so programs keep running.
         if (k == DisplayKind::sdl && !sdl_backend_start()) k = DisplayKind::headless;
         kind.store(k);
-        automation_start_driver_if_requested();
     });
 }
 

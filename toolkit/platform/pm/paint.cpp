@@ -1,0 +1,354 @@
+// Update regions and painting. There is no backing store: whatever a change uncovers is
+// added to the update regions of the windows under it, and each window repaints on its own
+// thread when its queue is otherwise empty. The desktop paints its background itself.
+#include <cstring>
+#include <thread>
+#include <unordered_map>
+
+#include "display/screen.h"
+#include "gpi/gpi.h"
+#include "pm/wm.h"
+
+namespace pm {
+
+namespace {
+
+bool clips_children(const Window* w) {
+    return (w->style & WS_CLIPCHILDREN) || (w->cls && (w->cls->style & CS_CLIPCHILDREN));
+}
+
+RECTL screen_bounds() {
+    SIZEL sz = screen_size();
+    return RECTL{0, 0, sz.cx, sz.cy};
+}
+
+// Presentation spaces handed out by WinBeginPaint / WinGetPS, and whether we made them.
+struct PsInfo {
+    HWND hwnd;
+    bool ours;
+};
+std::mutex ps_mu;
+std::unordered_map<HPS, PsInfo> ps_table;
+
+void desktop_painter_loop() {
+    State& s = wm();
+    for (;;) {
+        Region dirty;
+        Region vis;
+        {
+            Lock lk(s.mu);
+            s.desktop_cv.wait(lk, [&] { return !s.desktop_dirty.empty(); });
+            dirty = s.desktop_dirty;
+            s.desktop_dirty.clear();
+            s.desktop_painting = true;
+            vis = Region(screen_bounds());
+            for (Window* c = s.desktop.first; c; c = c->next)
+                if (c->style & WS_VISIBLE) vis.subtract(screen_rect(c));
+        }
+        vis.intersect(dirty);
+        if (!vis.empty()) {
+            HPS hps = gpi_create_window_ps(HWND_DESKTOP, POINTL{0, 0}, vis);
+            if (hps) {
+                RECTL b = vis.bounds();
+                WinFillRect(hps, &b, CLR_DARKCYAN);
+                gpi_destroy_window_ps(hps);
+            }
+        }
+        Lock lk(s.mu);
+        s.desktop_painting = false;
+    }
+}
+
+void dirty_desktop_locked(const Region& r) {
+    State& s = wm();
+    Region clipped = r;
+    clipped.intersect(screen_bounds());
+    if (clipped.empty()) return;
+    s.desktop_dirty.unite(clipped);
+    if (!s.desktop_painter) {
+        s.desktop_painter = true;
+        std::thread(desktop_painter_loop).detach();
+    }
+    s.desktop_cv.notify_all();
+}
+
+void font_for(HWND hwnd, HPS hps) {
+    char font[128] = {0};
+    if (WinQueryPresParam(hwnd, PP_FONTNAMESIZE, 0, nullptr, sizeof font - 1, font, 0) > 0)
+        gpi_set_ps_font_name(hps, font);
+}
+
+}  // namespace
+
+RECTL screen_rect(const Window* w) {
+    POINTL o = screen_origin(w);
+    return RECTL{o.x, o.y, o.x + w->cx, o.y + w->cy};
+}
+
+Region visible_region_locked(const Window* w, bool clip_children) {
+    State& s = wm();
+    Region r(screen_rect(w));
+    for (const Window* a = w; a->parent; a = a->parent) {
+        const Window* p = a->parent;
+        if (p == &s.desktop) r.intersect(screen_bounds());
+        else if (p != &s.object) r.intersect(screen_rect(p));
+        // Top-level windows always clip each other; children when they ask to.
+        if (p == &s.desktop || (a->style & WS_CLIPSIBLINGS))
+            for (const Window* sib = a->prev; sib; sib = sib->prev)
+                if (sib->style & WS_VISIBLE) r.subtract(screen_rect(sib));
+        if (r.empty()) return r;
+    }
+    if (clip_children && clips_children(w))
+        for (const Window* c = w->first; c; c = c->next)
+            if (c->style & WS_VISIBLE) r.subtract(screen_rect(c));
+    return r;
+}
+
+void invalidate_locked(Window* w, const Region& r_window, bool children, const Window* skip) {
+    if (w == skip) return;
+    State& s = wm();
+    if (w == &s.desktop) {
+        dirty_desktop_locked(r_window);
+        for (Window* c = w->first; c; c = c->next) {
+            if (c == skip || !(c->style & WS_VISIBLE)) continue;
+            Region rc = r_window;
+            rc.intersect(screen_rect(c));
+            if (rc.empty()) continue;
+            rc.offset(-c->x, -c->y);
+            invalidate_locked(c, rc, true, skip);
+        }
+        return;
+    }
+    if (w == &s.object || !is_showing(w)) return;
+    Region r = r_window;
+    r.intersect(RECTL{0, 0, w->cx, w->cy});
+    if (r.empty()) return;
+    w->invalid.unite(r);
+    if (!w->in_paint_list && w->queue) {
+        w->in_paint_list = true;
+        w->queue->paint.push_back(w->h);
+    }
+    wake(w->queue);
+    if (children || !clips_children(w)) {
+        for (Window* c = w->first; c; c = c->next) {
+            if (c == skip || !(c->style & WS_VISIBLE)) continue;
+            Region rc = r;
+            rc.intersect(RECTL{c->x, c->y, c->x + c->cx, c->y + c->cy});
+            if (rc.empty()) continue;
+            rc.offset(-c->x, -c->y);
+            invalidate_locked(c, rc, children, skip);
+        }
+    }
+}
+
+void invalidate_subtree_locked(Window* w) {
+    invalidate_locked(w, Region(RECTL{0, 0, w->cx, w->cy}), true);
+}
+
+void expose_locked(Window* parent, const Region& r_root, const Window* skip) {
+    if (!parent || r_root.empty()) return;
+    State& s = wm();
+    if (parent == &s.object) return;
+    if (parent == &s.desktop) {
+        invalidate_locked(parent, r_root, true, skip);
+        return;
+    }
+    Region r = r_root;
+    POINTL o = screen_origin(parent);
+    r.offset(-o.x, -o.y);
+    invalidate_locked(parent, r, true, skip);
+}
+
+void drop_paint_locked(Window* w) { w->invalid.clear(); }
+
+}  // namespace pm
+
+using namespace pm;
+
+HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint) {
+    State& s = wm();
+    Region clip;
+    POINTL origin{0, 0};
+    RECTL bounds{0, 0, 0, 0};
+    bool is_client = false;
+    {
+        Lock lk(s.mu);
+        Window* w = find(hwnd);
+        if (!w) {
+            set_error(PMERR_INVALID_HWND);
+            if (prclPaint) *prclPaint = bounds;
+            return 0;
+        }
+        Region upd = w->invalid;
+        w->invalid.clear();
+        w->paint_generation++;
+        bounds = upd.bounds();
+        origin = screen_origin(w);
+        upd.offset(origin.x, origin.y);
+        clip = visible_region_locked(w, true);
+        clip.intersect(upd);
+        is_client = w->id == FID_CLIENT && is_frame(w->parent);
+    }
+    if (prclPaint) *prclPaint = bounds;
+    bool ours = hps == 0;
+    if (ours) {
+        hps = gpi_create_window_ps(hwnd, origin, clip);
+        if (!hps) return 0;
+        font_for(hwnd, hps);
+    } else {
+        gpi_set_window_ps_clip(hps, origin, clip);
+    }
+    {
+        std::lock_guard<std::mutex> g(ps_mu);
+        ps_table[hps] = PsInfo{hwnd, ours};
+    }
+    // The frame's client is asked whether its background should be erased.
+    if (is_client && !rect_empty(bounds) && WinSendMsg(hwnd, WM_ERASEBACKGROUND, hps, MPFROMP(&bounds)))
+        WinFillRect(hps, &bounds, CLR_WHITE);
+    return hps;
+}
+
+BOOL WinEndPaint(HPS hps) {
+    PsInfo info{};
+    {
+        std::lock_guard<std::mutex> g(ps_mu);
+        auto it = ps_table.find(hps);
+        if (it == ps_table.end()) return FALSE;
+        info = it->second;
+        ps_table.erase(it);
+    }
+    if (info.ours) {
+        gpi_destroy_window_ps(hps);
+    } else {
+        // A borrowed presentation space gets its whole visible region back.
+        State& s = wm();
+        Region clip;
+        POINTL origin{0, 0};
+        {
+            Lock lk(s.mu);
+            if (Window* w = find(info.hwnd)) {
+                clip = visible_region_locked(w, true);
+                origin = screen_origin(w);
+            }
+        }
+        gpi_set_window_ps_clip(hps, origin, clip);
+    }
+    return TRUE;
+}
+
+HPS WinGetPS(HWND hwnd) {
+    State& s = wm();
+    Region clip;
+    POINTL origin{0, 0};
+    {
+        Lock lk(s.mu);
+        if (hwnd == HWND_DESKTOP) {
+            clip = Region(screen_bounds());
+        } else {
+            Window* w = find(hwnd);
+            if (!w) {
+                set_error(PMERR_INVALID_HWND);
+                return 0;
+            }
+            clip = visible_region_locked(w, true);
+            origin = screen_origin(w);
+        }
+    }
+    HPS hps = gpi_create_window_ps(hwnd, origin, clip);
+    if (!hps) return 0;
+    if (hwnd != HWND_DESKTOP) font_for(hwnd, hps);
+    std::lock_guard<std::mutex> g(ps_mu);
+    ps_table[hps] = PsInfo{hwnd, true};
+    return hps;
+}
+
+BOOL WinReleasePS(HPS hps) { return WinEndPaint(hps); }
+
+BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren) {
+    State& s = wm();
+    Lock lk(s.mu);
+    Window* w = find_any(hwnd);
+    if (!w) {
+        set_error(PMERR_INVALID_HWND);
+        return FALSE;
+    }
+    RECTL r = prcl ? *prcl : (w == &s.desktop ? screen_bounds() : RECTL{0, 0, w->cx, w->cy});
+    if (rect_empty(r)) return TRUE;
+    invalidate_locked(w, Region(r), fIncludeChildren != 0);
+    return TRUE;
+}
+
+BOOL WinInvalidateRegion(HWND hwnd, HRGN hrgn, BOOL fIncludeChildren) {
+    // Region handles are not kept by the graphics; the whole window stands for "no region".
+    if (hrgn) {
+        set_error(PMERR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return WinInvalidateRect(hwnd, nullptr, fIncludeChildren);
+}
+
+BOOL WinValidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren) {
+    State& s = wm();
+    Lock lk(s.mu);
+    Window* w = find(hwnd);
+    if (!w) {
+        set_error(PMERR_INVALID_HWND);
+        return FALSE;
+    }
+    std::function<void(Window*, RECTL)> validate = [&](Window* x, RECTL r) {
+        x->invalid.subtract(r);
+        if (!fIncludeChildren) return;
+        for (Window* c = x->first; c; c = c->next)
+            validate(c, RECTL{r.xLeft - c->x, r.yBottom - c->y, r.xRight - c->x, r.yTop - c->y});
+    };
+    validate(w, prcl ? *prcl : RECTL{0, 0, w->cx, w->cy});
+    return TRUE;
+}
+
+BOOL WinQueryUpdateRect(HWND hwnd, PRECTL prcl) {
+    State& s = wm();
+    Lock lk(s.mu);
+    Window* w = find(hwnd);
+    if (!w) return FALSE;
+    if (prcl) *prcl = w->invalid.bounds();
+    return w->invalid.empty() ? FALSE : TRUE;
+}
+
+BOOL WinUpdateWindow(HWND hwnd) {
+    State& s = wm();
+    std::vector<HWND> todo;
+    {
+        Lock lk(s.mu);
+        Window* w = find(hwnd);
+        if (!w) return FALSE;
+        std::function<void(Window*)> walk = [&](Window* x) {
+            if (!x->invalid.empty()) todo.push_back(x->h);
+            for (Window* c = x->first; c; c = c->next) walk(c);
+        };
+        walk(w);
+    }
+    for (HWND h : todo) {
+        QMSG q{};
+        q.hwnd = h;
+        q.msg = WM_PAINT;
+        {
+            Lock lk(s.mu);
+            Window* w = find(h);
+            if (!w || w->invalid.empty() || !is_showing(w)) continue;
+        }
+        WinDispatchMsg(0, &q);
+    }
+    return TRUE;
+}
+
+BOOL WinEnableWindowUpdate(HWND hwnd, BOOL fEnable) {
+    State& s = wm();
+    Lock lk(s.mu);
+    Window* w = find(hwnd);
+    if (!w) return FALSE;
+    w->update_disabled = !fEnable;
+    if (fEnable) {
+        invalidate_subtree_locked(w);
+    }
+    return TRUE;
+}

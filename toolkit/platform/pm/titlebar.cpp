@@ -1,0 +1,202 @@
+// The title bar ("#9") and the two small frame controls beside it: the system-menu button
+// (FID_SYSMENU; a double click closes) and the minimise / maximise / close buttons
+// (FID_MINMAX). Pressing the title bar moves its frame; a double click maximises it.
+#include <cstring>
+
+#include "gpi/gpi.h"
+#include "pm/wm.h"
+
+namespace pm {
+
+extern const char kSysMenuClass[] = "PM.SysMenu";
+extern const char kMinMaxClass[] = "PM.MinMax";
+
+namespace {
+
+HWND frame_of(HWND h) { return WinQueryWindow(h, QW_PARENT); }
+
+void syscommand(HWND h, USHORT sc) {
+    WinPostMsg(frame_of(h), WM_SYSCOMMAND, MPFROMSHORT(sc), MPFROM2SHORT(CMDSRC_OTHER, TRUE));
+}
+
+// The buttons of FID_MINMAX, left to right, as system commands.
+std::vector<USHORT> minmax_buttons(HWND h) {
+    HWND frame = frame_of(h);
+    ULONG fl = 0, style = WinQueryWindowULong(frame, QWL_STYLE);
+    {
+        State& s = wm();
+        Lock lk(s.mu);
+        if (Window* f = find(frame)) fl = f->frame_flags;
+    }
+    std::vector<USHORT> b;
+    if (fl & FCF_HIDEBUTTON) b.push_back(SC_HIDE);
+    else if (fl & FCF_MINBUTTON) b.push_back((style & WS_MINIMIZED) ? SC_RESTORE : SC_MINIMIZE);
+    if (fl & FCF_MAXBUTTON) b.push_back((style & WS_MAXIMIZED) ? SC_RESTORE : SC_MAXIMIZE);
+    if (fl & FCF_CLOSEBUTTON) b.push_back(SC_CLOSE);
+    return b;
+}
+
+void draw_glyph(HPS hps, const RECTL& r, USHORT sc) {
+    LONG cx = (r.xLeft + r.xRight) / 2, cy = (r.yBottom + r.yTop) / 2;
+    LONG d = (r.yTop - r.yBottom) / 4;
+    GpiSetColor(hps, CLR_BLACK);
+    POINTL a, b;
+    switch (sc) {
+    case SC_MINIMIZE:
+    case SC_HIDE:
+        a = {cx - d, cy - d};
+        b = {cx + d, cy - d + 1};
+        GpiMove(hps, &a);
+        GpiBox(hps, DRO_FILL, &b, 0, 0);
+        break;
+    case SC_MAXIMIZE:
+        a = {cx - d, cy - d};
+        b = {cx + d, cy + d};
+        GpiMove(hps, &a);
+        GpiBox(hps, DRO_OUTLINE, &b, 0, 0);
+        break;
+    case SC_RESTORE:
+        a = {cx - d / 2, cy - d / 2};
+        b = {cx + d / 2, cy + d / 2};
+        GpiMove(hps, &a);
+        GpiBox(hps, DRO_OUTLINE, &b, 0, 0);
+        break;
+    case SC_CLOSE:
+        a = {cx - d, cy - d};
+        b = {cx + d, cy + d};
+        GpiMove(hps, &a);
+        GpiLine(hps, &b);
+        a = {cx - d, cy + d};
+        b = {cx + d, cy - d};
+        GpiMove(hps, &a);
+        GpiLine(hps, &b);
+        break;
+    default: break;
+    }
+}
+
+void bevel(HPS hps, const RECTL& r) {
+    WinFillRect(hps, &r, CLR_PALEGRAY);
+    RECTL o = r;
+    WinDrawBorder(hps, &o, 1, 1, CLR_DARKGRAY, CLR_PALEGRAY, 0);
+}
+
+}  // namespace
+
+MRESULT titlebar_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+    case TBM_SETHILITE:
+        WinSetWindowULong(hwnd, 0, mp1 ? 1 : 0);
+        WinInvalidateRect(hwnd, nullptr, FALSE);
+        return TRUE;
+    case TBM_QUERYHILITE: return WinQueryWindowULong(hwnd, 0);
+    case WM_PAINT: {
+        HPS hps = WinBeginPaint(hwnd, 0, nullptr);
+        if (!hps) return 0;
+        RECTL r;
+        WinQueryWindowRect(hwnd, &r);
+        bool on = WinQueryWindowULong(hwnd, 0) != 0;
+        WinFillRect(hps, &r, on ? CLR_DARKBLUE : CLR_DARKGRAY);
+        char text[256] = {0};
+        WinQueryWindowText(hwnd, sizeof text, text);
+        RECTL t = r;
+        WinDrawText(hps, -1, text, &t, on ? CLR_WHITE : CLR_PALEGRAY, 0, DT_CENTER | DT_VCENTER);
+        WinEndPaint(hps);
+        return 0;
+    }
+    case WM_SETWINDOWPARAMS: {
+        MRESULT r = WinDefWindowProc(hwnd, msg, mp1, mp2);
+        WinInvalidateRect(hwnd, nullptr, FALSE);
+        return r;
+    }
+    case WM_BUTTON1DOWN:
+        if (!(WinQueryWindowULong(frame_of(hwnd), QWL_STYLE) & WS_MAXIMIZED))
+            WinSendMsg(frame_of(hwnd), WM_TRACKFRAME, MPFROMLONG(TF_MOVE), 0);
+        return TRUE;
+    case WM_BUTTON1DBLCLK: {
+        HWND frame = frame_of(hwnd);
+        ULONG style = WinQueryWindowULong(frame, QWL_STYLE);
+        ULONG fl = 0;
+        {
+            State& s = wm();
+            Lock lk(s.mu);
+            if (Window* f = find(frame)) fl = f->frame_flags;
+        }
+        if (style & (WS_MAXIMIZED | WS_MINIMIZED)) syscommand(hwnd, SC_RESTORE);
+        else if (fl & FCF_MAXBUTTON) syscommand(hwnd, SC_MAXIMIZE);
+        return TRUE;
+    }
+    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+MRESULT sysmenu_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+    case WM_PAINT: {
+        HPS hps = WinBeginPaint(hwnd, 0, nullptr);
+        if (!hps) return 0;
+        RECTL r;
+        WinQueryWindowRect(hwnd, &r);
+        bevel(hps, r);
+        HPOINTER icon = static_cast<HPOINTER>(WinSendMsg(frame_of(hwnd), WM_QUERYICON, 0, 0));
+        if (icon) {
+            WinStretchPointer(hps, r.xLeft + 2, r.yBottom + 2, r.xRight - r.xLeft - 4, r.yTop - r.yBottom - 4, icon, DP_NORMAL);
+        } else {
+            LONG cy = (r.yBottom + r.yTop) / 2;
+            RECTL bar{r.xLeft + 4, cy - 1, r.xRight - 4, cy + 2};
+            WinFillRect(hps, &bar, CLR_BLACK);
+        }
+        WinEndPaint(hps);
+        return 0;
+    }
+    case WM_BUTTON1DBLCLK: syscommand(hwnd, SC_CLOSE); return TRUE;
+    case WM_BUTTON1DOWN: return TRUE;
+    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+MRESULT minmax_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+    case WM_PAINT: {
+        HPS hps = WinBeginPaint(hwnd, 0, nullptr);
+        if (!hps) return 0;
+        RECTL r;
+        WinQueryWindowRect(hwnd, &r);
+        auto buttons = minmax_buttons(hwnd);
+        LONG w = buttons.empty() ? 0 : (r.xRight - r.xLeft) / static_cast<LONG>(buttons.size());
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            RECTL b{r.xLeft + static_cast<LONG>(i) * w, r.yBottom, r.xLeft + static_cast<LONG>(i + 1) * w, r.yTop};
+            bevel(hps, b);
+            draw_glyph(hps, b, buttons[i]);
+        }
+        WinEndPaint(hps);
+        return 0;
+    }
+    case WM_BUTTON1DOWN:
+        WinSetCapture(HWND_DESKTOP, hwnd);
+        return TRUE;
+    case WM_BUTTON1UP: {
+        WinSetCapture(HWND_DESKTOP, 0);
+        RECTL r;
+        WinQueryWindowRect(hwnd, &r);
+        LONG x = static_cast<SHORT>(SHORT1FROMMP(mp1)), y = static_cast<SHORT>(SHORT2FROMMP(mp1));
+        auto buttons = minmax_buttons(hwnd);
+        if (buttons.empty() || x < 0 || y < 0 || x >= r.xRight || y >= r.yTop) return TRUE;
+        LONG w = std::max<LONG>(1, r.xRight / static_cast<LONG>(buttons.size()));
+        size_t i = std::min<size_t>(static_cast<size_t>(x / w), buttons.size() - 1);
+        syscommand(hwnd, buttons[i]);
+        return TRUE;
+    }
+    case WM_WINDOWPOSCHANGED: WinInvalidateRect(hwnd, nullptr, FALSE); return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+}
+
+void register_frame_classes() {
+    WinRegisterClass(0, WC_FRAME, frame_proc, CS_FRAME | CS_CLIPCHILDREN, 32);
+    WinRegisterClass(0, WC_TITLEBAR, titlebar_proc, 0, 4);
+    WinRegisterClass(0, kSysMenuClass, sysmenu_proc, 0, 0);
+    WinRegisterClass(0, kMinMaxClass, minmax_proc, 0, 0);
+}
+
+}  // namespace pm

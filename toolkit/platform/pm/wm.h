@@ -1,0 +1,204 @@
+// The window manager's own state, shared by its source files and by no one else.
+//
+// Everything here is guarded by one lock, wm().mu. It is never held while a window procedure,
+// a graphics call or any other outside code runs: code reads what it needs under the lock,
+// lets go, then calls out, and looks a window up again by handle afterwards (it may be gone).
+#pragma once
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "display/region.h"
+#include "pm/pm.h"
+
+namespace pm {
+
+using Clock = std::chrono::steady_clock;
+
+// Posted by the input to activate a frame on its own thread; handled inside the queue and
+// never seen by a window procedure.
+constexpr ULONG WM_PM_ACTIVATE = 0x0FF0;
+using Lock = std::unique_lock<std::mutex>;
+
+struct Queue;
+
+struct WindowClass {
+    std::string name;
+    PFNWP proc = nullptr;
+    ULONG style = 0;
+    ULONG cb_words = 0;
+};
+
+struct Window {
+    HWND h = 0;
+    const WindowClass* cls = nullptr;
+    PFNWP proc = nullptr;
+    ULONG style = 0;
+    USHORT id = 0;
+    Window* parent = nullptr;
+    HWND owner = 0;
+    // Children in z-order: first is the topmost. Siblings: prev is above, next below.
+    Window* first = nullptr;
+    Window* last = nullptr;
+    Window* prev = nullptr;
+    Window* next = nullptr;
+    LONG x = 0, y = 0, cx = 0, cy = 0;
+    std::vector<std::uintptr_t> words;
+    std::string text;
+    std::map<ULONG, std::vector<BYTE>> presparams;
+    Queue* queue = nullptr;
+    Region invalid;                 // window coordinates
+    bool in_paint_list = false;
+    bool destroying = false;
+    bool update_disabled = false;
+    unsigned paint_generation = 0;  // counts WinBeginPaint, so dispatch can tell if it painted
+    // Frames.
+    ULONG frame_flags = 0;          // FCF_* it was built with
+    LONG restore[4] = {0, 0, 0, 0}; // x, y, cx, cy before minimise / maximise
+    HWND focus_save = 0;
+    HPOINTER icon = 0;
+    ULONG frame_user_flags = 0;     // QWS_FLAGS
+    ULONG frame_result = 0;         // QWS_RESULT
+};
+
+// A message sent from another thread, waiting in the receiver's queue. It lives on the
+// sender's stack; the sender waits until `done`.
+struct SentMsg {
+    HWND hwnd = 0;
+    ULONG msg = 0;
+    MPARAM mp1 = 0, mp2 = 0;
+    std::function<MRESULT()>* call = nullptr;  // a window-manager task instead of a message
+    MRESULT result = 0;
+    bool done = false;
+    bool failed = false;
+    Queue* sender = nullptr;
+};
+
+struct Timer {
+    HWND hwnd = 0;
+    ULONG id = 0;
+    ULONG interval = 0;
+    Clock::time_point due;
+};
+
+struct Queue {
+    HMQ h = 0;
+    HAB hab = 0;
+    std::thread::id thread;
+    TID tid = 0;
+    std::deque<QMSG> posted;
+    std::deque<SentMsg*> sent;
+    std::vector<HWND> paint;        // windows that may need WM_PAINT
+    std::vector<Timer> timers;
+    std::condition_variable cv;
+    bool waiting = false;           // blocked in WinGetMsg / WinWaitMsg with nothing to do
+    bool active = false;            // took a message and has not come back for the next
+    int handling_send = 0;          // depth of sends from other threads being processed
+    bool dead = false;
+    QMSG last{};                    // the message last taken, for WinQueryMsgPos / Time
+};
+
+struct State {
+    std::mutex mu;
+    std::unordered_map<HWND, Window*> windows;
+    std::unordered_map<std::string, std::unique_ptr<WindowClass>> classes;
+    std::unordered_map<HMQ, Queue*> queues;
+    std::unordered_map<HENUM, std::vector<HWND>> enums;
+    std::unordered_map<HENUM, size_t> enum_pos;
+    Window desktop;
+    Window object;
+    bool classes_registered = false;
+    HWND next_handle = 0x80000001u;
+    HMQ next_queue = 0x80000001u;
+    HAB next_hab = 0x80000001u;
+    HENUM next_enum = 0x80000001u;
+    ULONG next_timer_id = 0x8000;
+    HWND focus = 0;
+    HWND active = 0;
+    HWND capture = 0;
+    POINTL pointer{0, 0};
+    HWND under_pointer = 0;         // for WM_MOUSEENTER / WM_MOUSELEAVE
+    bool buttons[4] = {false, false, false, false};
+    std::map<LONG, bool> keys_down;
+    // Double clicks.
+    int last_down_button = 0;
+    HWND last_down_hwnd = 0;
+    POINTL last_down_pos{0, 0};
+    Clock::time_point last_down_time;
+    bool last_down_was_dblclk = false;
+    Clock::time_point start = Clock::now();
+    // Tracking (WinTrackRect): mouse and keys go to this queue, addressed to track_hwnd.
+    Queue* track_queue = nullptr;
+    HWND track_hwnd = 0;
+    // The desktop background still to paint, and the thread that paints it.
+    Region desktop_dirty;
+    std::condition_variable desktop_cv;
+    bool desktop_painter = false;
+    bool desktop_painting = false;
+};
+
+State& wm();
+
+// Looks up a real window (not the desktop or object window); null when it does not exist.
+Window* find(HWND h);
+// Also accepts HWND_DESKTOP and HWND_OBJECT.
+Window* find_any(HWND h);
+// The calling thread's queue, or null.
+Queue* current_queue();
+void set_error(ERRORID e);
+ULONG now_ms();
+
+// Tree helpers (lock held).
+void link_child(Window* parent, Window* w, HWND insert_behind);  // HWND_TOP, HWND_BOTTOM or a sibling
+void unlink_child(Window* w);
+bool is_showing(const Window* w);       // visible itself and every ancestor up to the desktop
+bool is_visible_chain(const Window* w); // WS_VISIBLE up to the root, desktop or object
+POINTL screen_origin(const Window* w);  // of its bottom-left corner, on the root's plane
+Window* root_of(Window* w);              // &desktop or &object
+bool is_frame(const Window* w);
+Window* child_with_id(Window* parent, USHORT id);
+
+// Messages.
+MRESULT send(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+// Runs `fn` on the thread that owns `hwnd` (directly when that is this thread) and returns
+// its result; 0 when the window or its thread is gone.
+MRESULT run_on_owner(HWND hwnd, std::function<MRESULT()> fn);
+bool post_locked(Queue* q, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+void wake(Queue* q);
+
+// Painting (lock held unless noted).
+// Adds to a window's update region (window coordinates); children as PM does: always when
+// the window does not clip them, else only when asked. `skip` and its subtree are left out.
+void invalidate_locked(Window* w, const Region& r_window, bool children, const Window* skip = nullptr);
+// Something on `parent`'s plane (root coordinates) was uncovered: everything under it there
+// repaints, `skip` excepted.
+void expose_locked(Window* parent, const Region& r_root, const Window* skip);
+void invalidate_subtree_locked(Window* w);
+RECTL screen_rect(const Window* w);  // its rectangle on the root's plane
+Region visible_region_locked(const Window* w, bool clip_children);  // on the root's plane
+void drop_paint_locked(Window* w);
+
+// Focus bookkeeping when a subtree goes away (lock held).
+void forget_window_locked(Window* w);
+
+// Timers.
+void stop_window_timers_locked(Window* w);
+
+// Frames.
+MRESULT frame_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT titlebar_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+void register_frame_classes();
+void frame_format(HWND frame);
+Window* top_level_of(Window* w);  // the ancestor whose parent is the desktop, or null
+void switch_forget_window(HWND hwnd);
+void switch_window_visibility(HWND hwnd, bool visible);
+
+}  // namespace pm
