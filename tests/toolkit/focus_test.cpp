@@ -5,10 +5,11 @@ using namespace tltest;
 
 namespace {
 
-class Focus : public Toolkit {
+class ToolkitFocus : public Toolkit {
 protected:
     void SetUp() override {
         Toolkit::SetUp();
+        NEED_CONTROLS();
         frame = window(300, 200);
         HWND v = tl_box_new(BOXVERT, 0);
         HWND h = tl_box_new(BOXHORZ, 0);
@@ -30,10 +31,10 @@ public:
     HWND frame = 0, p = 0, q = 0, r = 0, label = 0;
 };
 
-TEST_F(Focus, TabAndShiftTabWalkTheLayoutOrder) {
-    struct { HWND Focus::*from; bool back; HWND Focus::*to; } cases[] = {
-        {&Focus::p, false, &Focus::q}, {&Focus::q, false, &Focus::r}, {&Focus::r, false, &Focus::p},
-        {&Focus::p, true, &Focus::r},  {&Focus::r, true, &Focus::q},  {&Focus::q, true, &Focus::p},
+TEST_F(ToolkitFocus, TabAndShiftTabWalkTheLayoutOrder) {
+    struct { HWND ToolkitFocus::*from; bool back; HWND ToolkitFocus::*to; } cases[] = {
+        {&ToolkitFocus::p, false, &ToolkitFocus::q}, {&ToolkitFocus::q, false, &ToolkitFocus::r}, {&ToolkitFocus::r, false, &ToolkitFocus::p},
+        {&ToolkitFocus::p, true, &ToolkitFocus::r},  {&ToolkitFocus::r, true, &ToolkitFocus::q},  {&ToolkitFocus::q, true, &ToolkitFocus::p},
     };
     for (auto& c : cases) {
         WinSetFocus(HWND_DESKTOP, this->*c.from);
@@ -45,7 +46,7 @@ TEST_F(Focus, TabAndShiftTabWalkTheLayoutOrder) {
     }
 }
 
-TEST_F(Focus, TabKeysFromRealInput) {
+TEST_F(ToolkitFocus, TabKeysFromRealInput) {
     tl_window_show(frame);
     WinSetFocus(HWND_DESKTOP, p);
     key(9);
@@ -58,7 +59,7 @@ TEST_F(Focus, TabKeysFromRealInput) {
     EXPECT_TRUE(pump_until([&] { return focus() == p; })) << "arrow keys move on from buttons";
 }
 
-TEST_F(Focus, DisabledWidgetsAreSkipped) {
+TEST_F(ToolkitFocus, DisabledWidgetsAreSkipped) {
     for (bool toolkit_disable : {true, false}) {
         if (toolkit_disable)
             tl_window_disable(q);
@@ -71,7 +72,7 @@ TEST_F(Focus, DisabledWidgetsAreSkipped) {
     }
 }
 
-TEST_F(Focus, InitialFocusGoesToTheDefaultOrTheLastWidget) {
+TEST_F(ToolkitFocus, InitialFocusGoesToTheDefaultOrTheLastWidget) {
     tl_window_show(frame);
     EXPECT_EQ(focus(), r) << "without a default item the last focusable widget";
     EXPECT_NE(tl_window_default(frame, q), nullptr);
@@ -80,7 +81,7 @@ TEST_F(Focus, InitialFocusGoesToTheDefaultOrTheLastWidget) {
     EXPECT_EQ(tl::initial_focus(q), 1) << "only a frame with a client has an initial focus";
 }
 
-TEST_F(Focus, TabFromAnUnpackedWindowWrapsToTheFirstWidget) {
+TEST_F(ToolkitFocus, TabFromAnUnpackedWindowWrapsToTheFirstWidget) {
     WinSetFocus(HWND_DESKTOP, frame);
     tl::focus_next(frame);
     EXPECT_EQ(focus(), p);

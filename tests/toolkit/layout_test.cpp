@@ -5,9 +5,10 @@ using namespace tltest;
 
 namespace {
 
-class Layout : public Toolkit {
+class ToolkitLayout : public Toolkit {
 protected:
-    HWND text(int id) { return tl_text_new("", (ULONG)id); }
+    // A plain frame keeps the size it is packed with, like any widget without a box record.
+    HWND text(int id) { return tl_plainframe_new((ULONG)id); }
     // A window of the given client size with one vertical box packed into it.
     HWND framed_box(int x, int y, HWND box) {
         frame_ = window(x, y);
@@ -18,7 +19,7 @@ protected:
     HWND frame_ = 0;
 };
 
-TEST_F(Layout, FixedChildrenOfAVerticalBox) {
+TEST_F(ToolkitLayout, FixedChildrenOfAVerticalBox) {
     HWND v = tl_box_new(BOXVERT, 0);
     HWND a = text(1), b = text(2);
     tl_box_pack_start(v, a, 50, 20, 0, 0, 0);
@@ -33,7 +34,7 @@ TEST_F(Layout, FixedChildrenOfAVerticalBox) {
     EXPECT_EQ(tl::box_of(v)->usedpady, 50) << "along it the children add up";
 }
 
-TEST_F(Layout, FixedChildrenOfAHorizontalBox) {
+TEST_F(ToolkitLayout, FixedChildrenOfAHorizontalBox) {
     HWND h = tl_box_new(BOXHORZ, 0);
     HWND a = text(1), b = text(2);
     tl_box_pack_start(h, a, 50, 20, 0, 0, 0);
@@ -46,7 +47,7 @@ TEST_F(Layout, FixedChildrenOfAHorizontalBox) {
     EXPECT_EQ(tl::box_of(h)->usedpadx, 130);
 }
 
-TEST_F(Layout, GrowingChildTakesTheBreadthAndKeepsIt) {
+TEST_F(ToolkitLayout, GrowingChildTakesTheBreadthAndKeepsIt) {
     HWND v = tl_box_new(BOXVERT, 0);
     HWND a = text(1), b = text(2);
     tl_box_pack_start(v, a, 80, 20, 0, 0, 0);
@@ -59,7 +60,7 @@ TEST_F(Layout, GrowingChildTakesTheBreadthAndKeepsIt) {
     EXPECT_EQ(tl::box_of(v)->items[1].origwidth, 50);
 }
 
-TEST_F(Layout, PaddingOfBoxesAndChildren) {
+TEST_F(ToolkitLayout, PaddingOfBoxesAndChildren) {
     HWND v = tl_box_new(BOXVERT, 5);
     HWND a = text(1);
     tl_box_pack_start(v, a, 50, 20, 0, 0, 2);
@@ -69,7 +70,7 @@ TEST_F(Layout, PaddingOfBoxesAndChildren) {
     EXPECT_EQ(rect_in(a, v), (Rect{7, 7, 50, 20}));
 }
 
-TEST_F(Layout, NestedBoxesShareOutTheirGrowth) {
+TEST_F(ToolkitLayout, NestedBoxesShareOutTheirGrowth) {
     HWND v = tl_box_new(BOXVERT, 0);
     HWND h = tl_box_new(BOXHORZ, 0);
     HWND a = text(1), b = text(2), c = text(3);
@@ -86,7 +87,7 @@ TEST_F(Layout, NestedBoxesShareOutTheirGrowth) {
     EXPECT_EQ(rect_in(c, v), (Rect{0, 30, 60, 10}));
 }
 
-TEST_F(Layout, PackEndPutsNewItemsFirst) {
+TEST_F(ToolkitLayout, PackEndPutsNewItemsFirst) {
     HWND v = tl_box_new(BOXVERT, 0);
     HWND a = text(1), b = text(2), c = text(3);
     tl_box_pack_end(v, a, 50, 20, 0, 0, 0);
@@ -104,7 +105,7 @@ TEST_F(Layout, PackEndPutsNewItemsFirst) {
     EXPECT_EQ(rect_in(c, v), (Rect{0, 50, 10, 10}));
 }
 
-TEST_F(Layout, WidthMinusOneTakesNoRoom) {
+TEST_F(ToolkitLayout, WidthMinusOneTakesNoRoom) {
     HWND h = tl_box_new(BOXHORZ, 0);
     HWND a = text(1), b = text(2);
     tl_box_pack_start(h, a, -1, 20, 0, 0, 0);
@@ -115,7 +116,8 @@ TEST_F(Layout, WidthMinusOneTakesNoRoom) {
     EXPECT_EQ(rect_in(b, h), (Rect{0, 0, 80, 30}));
 }
 
-TEST_F(Layout, EntryFieldsSitThreePixelsIn) {
+TEST_F(ToolkitLayout, EntryFieldsSitThreePixelsIn) {
+    NEED_CONTROLS();
     HWND v = tl_box_new(BOXVERT, 0);
     HWND e = tl_entryfield_new("text", 0);
     tl_box_pack_start(v, e, 100, 30, 0, 0, 0);
@@ -124,7 +126,8 @@ TEST_F(Layout, EntryFieldsSitThreePixelsIn) {
     EXPECT_EQ(rect_in(e, v), (Rect{3, 3, 94, 24}));
 }
 
-TEST_F(Layout, OutermostBoxRoundsEachGrowingChildUp) {
+TEST_F(ToolkitLayout, OutermostBoxRoundsEachGrowingChildUp) {
+    NEED_CONTROLS();
     struct { int x, y; Rect entry; } cases[] = {
         {200, 60, {3, 3, 195, 55}},   // exact share of 100 and 30, plus one pixel each way
         {301, 91, {3, 3, 296, 86}},
@@ -140,7 +143,8 @@ TEST_F(Layout, OutermostBoxRoundsEachGrowingChildUp) {
     }
 }
 
-TEST_F(Layout, ComboBoxHangsBelowItsSlot) {
+TEST_F(ToolkitLayout, ComboBoxHangsBelowItsSlot) {
+    NEED_CONTROLS();
     HWND v = tl_box_new(BOXVERT, 0);
     HWND combo = tl_combobox_new("pick", 0);
     ASSERT_NE(combo, 0u);
@@ -154,7 +158,8 @@ TEST_F(Layout, ComboBoxHangsBelowItsSlot) {
     EXPECT_EQ(rect_in(combo, wrapper), (Rect{0, 0, 100, 130}));
 }
 
-TEST_F(Layout, GroupBoxInsets) {
+TEST_F(ToolkitLayout, GroupBoxInsets) {
+    NEED_CONTROLS();
     for (const char* title : {"", "Options"}) {
         HWND g = tl_groupbox_new(BOXVERT, 0, title);
         HWND a = text(1);
@@ -176,9 +181,9 @@ TEST_F(Layout, GroupBoxInsets) {
     }
 }
 
-TEST_F(Layout, PackingIntoNothingOrAPlainWindowChangesNothing) {
+TEST_F(ToolkitLayout, PackingIntoNothingOrAPlainWindowChangesNothing) {
     HWND a = text(1);
-    HWND plain = tl_text_new("not a box", 0);
+    HWND plain = tl_plainframe_new(0);
     tl_box_pack_start(plain, a, 10, 10, 0, 0, 0);
     EXPECT_NE(WinQueryWindow(a, QW_PARENT), plain);
     tl_box_pack_start(0, a, 10, 10, 0, 0, 0);

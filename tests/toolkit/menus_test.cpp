@@ -5,7 +5,7 @@ using namespace tltest;
 
 namespace {
 
-class Menus : public Toolkit {};
+class ToolkitMenus : public Toolkit {};
 
 int hits = 0;
 int on_item(HWND, void*) { return ++hits; }
@@ -17,7 +17,8 @@ USHORT attrs(HWND menu, int id) {
     return SHORT1FROMMR(WinSendMsg(menu, MM_QUERYITEMATTR, MPFROM2SHORT((USHORT)id, TRUE), MPFROMSHORT(MIA_CHECKED | MIA_DISABLED)));
 }
 
-TEST_F(Menus, IdsFromBothCounters) {
+TEST_F(ToolkitMenus, IdsFromBothCounters) {
+    NEED_CONTROLS();
     HWND menu = tl_menu_new(0);
     struct { const char* title; LONG id; int check; LONG expect; } cases[] = {
         {"One", 0, 0, 30001}, {"Two", 0, 0, 30002}, {"Three", 30500, 0, 30003},  // 30000 up is renumbered
@@ -30,13 +31,15 @@ TEST_F(Menus, IdsFromBothCounters) {
     EXPECT_EQ(tl_menu_append_item(0, "x", 0, 0, 1, 0, 0), 0);
 }
 
-TEST_F(Menus, FreeIdsSkipThoseOfConnectedHandlers) {
+TEST_F(ToolkitMenus, FreeIdsSkipThoseOfConnectedHandlers) {
+    NEED_CONTROLS();
     tl_signal_connect((HWND)30001, "clicked", TL_SIGNAL_FUNC(on_item), nullptr);
     HWND menu = tl_menu_new(0);
     EXPECT_EQ(tl_menu_append_item(menu, "A", 0, 0, 1, 0, 0), 30002);
 }
 
-TEST_F(Menus, StateFlagsKeepWhatTheyDoNotName) {
+TEST_F(ToolkitMenus, StateFlagsKeepWhatTheyDoNotName) {
+    NEED_CONTROLS();
     HWND menu = tl_menu_new(0);
     LONG id = tl_menu_append_item(menu, "Item", 200, TL_MIS_DISABLED, 1, 1, 0);
     EXPECT_EQ(hidden("_tl_isdisabled", id), 1);
@@ -52,7 +55,8 @@ TEST_F(Menus, StateFlagsKeepWhatTheyDoNotName) {
     EXPECT_EQ(tl_window_set_style((HWND)4321, 1, 1), 0);
 }
 
-TEST_F(Menus, CleanUpForgetsOnlyAutomaticIds) {
+TEST_F(ToolkitMenus, CleanUpForgetsOnlyAutomaticIds) {
+    NEED_CONTROLS();
     HWND menu = tl_menu_new(0);
     HWND sub = tl_menu_new(0);
     LONG kept = tl_menu_append_item(menu, "Kept", 100, 0, 1, 0, 0);
@@ -71,7 +75,8 @@ TEST_F(Menus, CleanUpForgetsOnlyAutomaticIds) {
     EXPECT_EQ(hits, 0) << "the menu's clicked handlers are gone";
 }
 
-TEST_F(Menus, SubmenuItemsOfAMenuBarRunAtTheirFrameOnly) {
+TEST_F(ToolkitMenus, SubmenuItemsOfAMenuBarRunAtTheirFrameOnly) {
+    NEED_CONTROLS();
     HWND f = window(), other = window();
     HWND bar = tl_menubar_new(f);
     ASSERT_NE(bar, 0u);

@@ -18,7 +18,7 @@ int keep_open(HWND, void*) { return 1; }
 int focus_calls = 0;
 int on_focus(HWND, void*) { return ++focus_calls; }
 
-class Procedures : public Toolkit {
+class ToolkitProcedures : public Toolkit {
 protected:
     void SetUp() override {
         Toolkit::SetUp();
@@ -42,7 +42,7 @@ protected:
     HWND frame = 0, entry = 0, button = 0;
 };
 
-TEST_F(Procedures, CloseDestroysUnlessADeleteHandlerRan) {
+TEST_F(ToolkitProcedures, CloseDestroysUnlessADeleteHandlerRan) {
     for (bool handled : {true, false}) {
         HWND f = window();
         if (handled) tl_signal_connect(f, "delete_event", TL_SIGNAL_FUNC(keep_open), nullptr);
@@ -60,7 +60,7 @@ void note_thread(void* arg) {
     ran += (int)(intptr_t)arg;
 }
 
-TEST_F(Procedures, WindowCallRunsOnTheWindowsThread) {
+TEST_F(ToolkitProcedures, WindowCallRunsOnTheWindowsThread) {
     HWND f = window();
     ran = 0;
     EXPECT_EQ(tl_window_call(f, note_thread, (void*)1), 0u);
@@ -82,7 +82,8 @@ TEST_F(Procedures, WindowCallRunsOnTheWindowsThread) {
     EXPECT_EQ(ran_on.load(), tl_thread_id()) << "the worker's function ran on the GUI thread";
 }
 
-TEST_F(Procedures, ButtonClicksRunTheHandlerFromAPostedMessage) {
+TEST_F(ToolkitProcedures, ButtonClicksRunTheHandlerFromAPostedMessage) {
+    NEED_CONTROLS();
     build();
     tl_signal_connect(button, "clicked", TL_SIGNAL_FUNC(count_click), (void*)9);
     click(button);
@@ -101,7 +102,8 @@ TEST_F(Procedures, ButtonClicksRunTheHandlerFromAPostedMessage) {
     }
 }
 
-TEST_F(Procedures, DisabledAndDisconnectedButtonsDoNotClick) {
+TEST_F(ToolkitProcedures, DisabledAndDisconnectedButtonsDoNotClick) {
+    NEED_CONTROLS();
     build();
     tl_signal_connect(button, "clicked", TL_SIGNAL_FUNC(count_click), nullptr);
     tl_window_disable(button);
@@ -117,7 +119,8 @@ TEST_F(Procedures, DisabledAndDisconnectedButtonsDoNotClick) {
     EXPECT_EQ(clicks, 0) << "a disconnected handler is never called";
 }
 
-TEST_F(Procedures, EnterPressesTheClickDefaultAtOnce) {
+TEST_F(ToolkitProcedures, EnterPressesTheClickDefaultAtOnce) {
+    NEED_CONTROLS();
     build();
     tl_signal_connect(button, "clicked", TL_SIGNAL_FUNC(count_click), nullptr);
     tl_window_click_default(entry, button);
@@ -127,7 +130,7 @@ TEST_F(Procedures, EnterPressesTheClickDefaultAtOnce) {
     EXPECT_EQ(clicks, 1) << "the release does not press again";
 }
 
-TEST_F(Procedures, ActivationReachesSetFocusHandlers) {
+TEST_F(ToolkitProcedures, ActivationReachesSetFocusHandlers) {
     HWND f = window();
     tl_signal_connect(f, "set-focus", TL_SIGNAL_FUNC(on_focus), nullptr);
     WinSendMsg(client(f), WM_ACTIVATE, MPFROMLONG(1), MPFROMHWND(f));
@@ -136,7 +139,7 @@ TEST_F(Procedures, ActivationReachesSetFocusHandlers) {
     EXPECT_EQ(focus_calls, 1) << "deactivation is no focus gain";
 }
 
-TEST_F(Procedures, WindowWithoutTitleBarTracksDownToEightPixels) {
+TEST_F(ToolkitProcedures, WindowWithoutTitleBarTracksDownToEightPixels) {
     for (ULONG flags : {0u, (ULONG)TL_FCF_TITLEBAR}) {
         HWND f = window(100, 100, flags);
         TRACKINFO ti{};
@@ -158,7 +161,8 @@ std::vector<int> menu_ids(HWND menu) {
     return ids;
 }
 
-TEST_F(Procedures, EditMenusOfferWhatTheControlAllows) {
+TEST_F(ToolkitProcedures, EditMenusOfferWhatTheControlAllows) {
+    NEED_CONTROLS();
     build();
     HWND mle = tl_mle_new(0);
     HWND ro = tl_mle_new(0);
@@ -183,7 +187,8 @@ TEST_F(Procedures, EditMenusOfferWhatTheControlAllows) {
     }
 }
 
-TEST_F(Procedures, SelectAllSelectsTheWholeText) {
+TEST_F(ToolkitProcedures, SelectAllSelectsTheWholeText) {
+    NEED_CONTROLS();
     build();
     WinSendMsg(entry, WM_COMMAND, MPFROMSHORT(60905), 0);
     MRESULT sel = WinSendMsg(entry, EM_QUERYSEL, 0, 0);

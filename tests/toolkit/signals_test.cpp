@@ -24,7 +24,7 @@ int on_mouse(HWND w, int x, int y, int b, void* d) { calls.push_back({"mouse", w
 int on_expose1(HWND w, TL_EXPOSE* r, void* d) { calls.push_back({"expose1", w, r->width, r->height, 0, d}); return 5; }
 int on_expose2(HWND w, TL_EXPOSE* r, void* d) { calls.push_back({"expose2", w, r->width, r->height, 0, d}); return 6; }
 
-class Signals : public Toolkit {
+class ToolkitSignals : public Toolkit {
 protected:
     void SetUp() override {
         Toolkit::SetUp();
@@ -39,7 +39,7 @@ protected:
     }
 };
 
-TEST_F(Signals, FirstConnectedHandlerRunsAndReconnectingReplacesData) {
+TEST_F(ToolkitSignals, FirstConnectedHandlerRunsAndReconnectingReplacesData) {
     HWND frame = window();
     tl_signal_connect(frame, "delete_event", TL_SIGNAL_FUNC(on_delete), (void*)1);
     tl_signal_connect(frame, "DELETE_EVENT", TL_SIGNAL_FUNC(on_delete), (void*)2);  // same record
@@ -53,7 +53,7 @@ TEST_F(Signals, FirstConnectedHandlerRunsAndReconnectingReplacesData) {
     EXPECT_EQ(calls[0].data, (void*)2);
 }
 
-TEST_F(Signals, ConnectRefusesBadArguments) {
+TEST_F(ToolkitSignals, ConnectRefusesBadArguments) {
     HWND frame = window();
     tl_signal_connect(frame, "no-such-signal", TL_SIGNAL_FUNC(on_other), nullptr);
     tl_signal_connect(frame, nullptr, TL_SIGNAL_FUNC(on_other), nullptr);
@@ -63,7 +63,7 @@ TEST_F(Signals, ConnectRefusesBadArguments) {
     EXPECT_EQ(tl::dispatch(client(frame), WM_CLOSE, 0, 0), -1);
 }
 
-TEST_F(Signals, DisconnectByNameDataAndWindow) {
+TEST_F(ToolkitSignals, DisconnectByNameDataAndWindow) {
     HWND frame = window();
     tl_signal_connect(frame, "delete_event", TL_SIGNAL_FUNC(on_delete), (void*)1);
     tl_signal_connect(frame, "set-focus", TL_SIGNAL_FUNC(on_other), (void*)1);
@@ -78,7 +78,7 @@ TEST_F(Signals, DisconnectByNameDataAndWindow) {
     EXPECT_EQ(records_for(frame), 0);
 }
 
-TEST_F(Signals, ConfigureNeedsBothSizes) {
+TEST_F(ToolkitSignals, ConfigureNeedsBothSizes) {
     HWND frame = window();
     tl_signal_connect(frame, "configure_event", TL_SIGNAL_FUNC(on_configure), nullptr);
     struct { USHORT w, h; bool runs; } cases[] = {{0, 10, false}, {10, 0, false}, {30, 20, true}};
@@ -94,7 +94,8 @@ TEST_F(Signals, ConfigureNeedsBothSizes) {
     }
 }
 
-TEST_F(Signals, KeysAreTranslated) {
+TEST_F(ToolkitSignals, KeysAreTranslated) {
+    NEED_CONTROLS();
     HWND frame = window();
     HWND entry = tl_entryfield_new("", 0);
     tl_box_pack_start(frame, entry, 100, 30, 0, 0, 0);
@@ -123,7 +124,7 @@ TEST_F(Signals, KeysAreTranslated) {
     }
 }
 
-TEST_F(Signals, MouseButtonsAndTopLeftCoordinates) {
+TEST_F(ToolkitSignals, MouseButtonsAndTopLeftCoordinates) {
     HWND frame = window(200, 100);
     HWND c = client(frame);
     tl_signal_connect(c, "button_press_event", TL_SIGNAL_FUNC(on_mouse), nullptr);
@@ -140,7 +141,7 @@ TEST_F(Signals, MouseButtonsAndTopLeftCoordinates) {
     }
 }
 
-TEST_F(Signals, EveryExposeHandlerRunsInOrder) {
+TEST_F(ToolkitSignals, EveryExposeHandlerRunsInOrder) {
     HWND frame = window(200, 100);
     HWND c = client(frame);
     tl_signal_connect(c, "expose_event", TL_SIGNAL_FUNC(on_expose1), nullptr);
@@ -152,7 +153,7 @@ TEST_F(Signals, EveryExposeHandlerRunsInOrder) {
     EXPECT_EQ(calls[1].what, "expose2");
 }
 
-TEST_F(Signals, MenuItemIdsTakeOverTheirHandlers) {
+TEST_F(ToolkitSignals, MenuItemIdsTakeOverTheirHandlers) {
     const HWND id = 1234;
     tl_signal_connect(id, "set-focus", TL_SIGNAL_FUNC(on_other), nullptr);
     tl_signal_connect(id, "clicked", TL_SIGNAL_FUNC(on_clicked), (void*)7);
@@ -167,7 +168,7 @@ TEST_F(Signals, MenuItemIdsTakeOverTheirHandlers) {
     EXPECT_TRUE(calls.empty());
 }
 
-TEST_F(Signals, SetFocusOnlyWhenGained) {
+TEST_F(ToolkitSignals, SetFocusOnlyWhenGained) {
     HWND frame = window();
     tl_signal_connect(frame, "set-focus", TL_SIGNAL_FUNC(on_other), nullptr);
     EXPECT_EQ(tl::dispatch(client(frame), WM_SETFOCUS, 0, 0), -1);

@@ -7,9 +7,10 @@ using namespace tltest;
 
 namespace {
 
-class Threads : public Toolkit {};
+class ToolkitThreads : public Toolkit {};
 
-TEST_F(Threads, TrylockReportsOwnershipAtOnce) {
+TEST_F(ToolkitThreads, TrylockReportsOwnershipAtOnce) {
+    NEED_SEMAPHORES();
     HMTX m = tl_mutex_new();
     ASSERT_NE(m, 0u);
     static HMTX shared;
@@ -32,7 +33,8 @@ TEST_F(Threads, TrylockReportsOwnershipAtOnce) {
     EXPECT_EQ(tl_mutex_close(m), 0);
 }
 
-TEST_F(Threads, EventsPostWaitAndReset) {
+TEST_F(ToolkitThreads, EventsPostWaitAndReset) {
+    NEED_SEMAPHORES();
     HEV ev = tl_event_new();
     ASSERT_NE(ev, 0u);
     EXPECT_EQ(tl_event_wait(ev, 0), 2);
@@ -45,7 +47,8 @@ TEST_F(Threads, EventsPostWaitAndReset) {
     EXPECT_EQ(tl_event_close(nullptr), 1);
 }
 
-TEST_F(Threads, NamedEventsAndMemoryAreShared) {
+TEST_F(ToolkitThreads, NamedEventsAndMemoryAreShared) {
+    NEED_SEMAPHORES();
     std::string name = "tltest" + std::to_string(getpid());
     HEV a = tl_named_event_new(name.c_str());
     ASSERT_NE(a, 0u);
@@ -73,7 +76,7 @@ std::atomic<int> ticks_once{0}, ticks_kept{0};
 int once(void*) { ++ticks_once; return 0; }
 int kept(void*) { ++ticks_kept; return 1; }
 
-TEST_F(Threads, TimersRunUntilTheirCallbackSaysStop) {
+TEST_F(ToolkitThreads, TimersRunUntilTheirCallbackSaysStop) {
     EXPECT_EQ(tl_timer_connect(10, nullptr, nullptr), 0);
     int a = tl_timer_connect(5, once, nullptr);
     int b = tl_timer_connect(5, kept, nullptr);
@@ -117,7 +120,8 @@ void worker(void*) {
     stress.done = true;
 }
 
-TEST_F(Threads, WorkerCreatesWindowsWhileTheGuiThreadWaitsForTheMutex) {
+TEST_F(ToolkitThreads, WorkerCreatesWindowsWhileTheGuiThreadWaitsForTheMutex) {
+    NEED_SEMAPHORES();
     stress.mutex = tl_mutex_new();
     stress.hidden = tl_hidden_window();
     stress.gui = tl_thread_id();

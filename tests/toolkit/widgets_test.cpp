@@ -9,11 +9,12 @@ using namespace tltest;
 
 namespace {
 
-class Widgets : public Toolkit {};
+class ToolkitWidgets : public Toolkit {};
 
 long data(HWND w, const char* key) { return (long)(intptr_t)tl_window_get_data(w, key); }
 
-TEST_F(Widgets, AutomaticControlIdsCountFromTenThousandAndWrap) {
+TEST_F(ToolkitWidgets, AutomaticControlIdsCountFromTenThousandAndWrap) {
+    NEED_CONTROLS();
     for (ULONG expect = 10000; expect <= 10010; ++expect) {
         HWND list = tl_listbox_new(0, 0);
         EXPECT_EQ(WinQueryWindowUShort(list, QWS_ID), expect);
@@ -26,7 +27,8 @@ TEST_F(Widgets, AutomaticControlIdsCountFromTenThousandAndWrap) {
     EXPECT_EQ(tl::next_control_id(), 10000u);
 }
 
-TEST_F(Widgets, ColoursAreRecordedPlusOneAndSetInPM) {
+TEST_F(ToolkitWidgets, ColoursAreRecordedPlusOneAndSetInPM) {
+    NEED_CONTROLS();
     HWND t = tl_text_new("x", 0);
     struct { ULONG fore, back; long rfore, rback; ULONG pm_fore_index; } cases[] = {
         {0, 15, 1, 16, (ULONG)CLR_BLACK},
@@ -47,7 +49,7 @@ TEST_F(Widgets, ColoursAreRecordedPlusOneAndSetInPM) {
     EXPECT_EQ(rgb, 0x123456u);
 }
 
-TEST_F(Widgets, TopLevelPositionsCountFromTheTopOfTheScreen) {
+TEST_F(ToolkitWidgets, TopLevelPositionsCountFromTheTopOfTheScreen) {
     HWND f = tl_window_new(HWND_DESKTOP, "pos", TL_FCF_TITLEBAR);
     tl_window_set_pos_size(f, 20, 0, 300, 200);
     SWP swp{};
@@ -64,7 +66,7 @@ TEST_F(Widgets, TopLevelPositionsCountFromTheTopOfTheScreen) {
     EXPECT_EQ(y, 40);
 }
 
-TEST_F(Widgets, ShellPositionedWindowsAreCentredOnTheirFirstShowOnly) {
+TEST_F(ToolkitWidgets, ShellPositionedWindowsAreCentredOnTheirFirstShowOnly) {
     HWND f = tl_window_new(HWND_DESKTOP, "big", TL_FCF_TITLEBAR | TL_FCF_SHELLPOSITION);
     LONG sw = tl_screen_width(), sh = tl_screen_height();
     WinSetWindowPos(f, 0, 0, 0, sw + 200, sh + 100, SWP_MOVE | SWP_SIZE);
@@ -80,18 +82,18 @@ TEST_F(Widgets, ShellPositionedWindowsAreCentredOnTheirFirstShowOnly) {
     EXPECT_EQ(swp.y, 0);
 }
 
-TEST_F(Widgets, FrameFlagsOfTheToolkit) {
+TEST_F(ToolkitWidgets, FrameFlagsOfTheToolkit) {
     HWND plain = tl_window_new(HWND_DESKTOP, "no bar", 0);
-    HWND bar = WinWindowFromID(plain, FID_TITLEBAR);
-    if (bar) {
-        EXPECT_NE(WinQueryWindow(bar, QW_PARENT), plain) << "created, then hidden";
-    }
-    EXPECT_EQ(tl::box_of(client(plain))->titlebar, bar);
+    HWND bar = tl::box_of(client(plain))->titlebar;
+    ASSERT_NE(bar, 0u) << "a title bar is always created";
+    EXPECT_NE(WinQueryWindow(bar, QW_PARENT), plain) << "and hidden when it was not asked for";
+    EXPECT_EQ(WinWindowFromID(plain, FID_TITLEBAR), 0u);
     HWND big = tl_window_new(HWND_DESKTOP, "max", TL_FCF_TITLEBAR | TL_FCF_MAXIMIZE);
     EXPECT_TRUE(WinQueryWindowULong(big, QWL_STYLE) & WS_MAXIMIZED);
 }
 
-TEST_F(Widgets, FindByIdSearchesBoxesDepthFirst) {
+TEST_F(ToolkitWidgets, FindByIdSearchesBoxesDepthFirst) {
+    NEED_CONTROLS();
     HWND f = window();
     HWND a = tl_box_new(BOXVERT, 0), b = tl_box_new(BOXHORZ, 0), c = tl_box_new(BOXVERT, 0);
     HWND deep = tl_button_new("deep", 77);
@@ -106,7 +108,8 @@ TEST_F(Widgets, FindByIdSearchesBoxesDepthFirst) {
     EXPECT_EQ(tl_window_from_id(client(f), 0), 0u) << "a control whose id is 0 never matches";
 }
 
-TEST_F(Widgets, DisableIsNotCumulative) {
+TEST_F(ToolkitWidgets, DisableIsNotCumulative) {
+    NEED_CONTROLS();
     HWND f = window();
     HWND v = tl_box_new(BOXVERT, 0);
     tl_box_pack_start(f, v, 0, 0, 1, 1, 0);
@@ -130,7 +133,8 @@ TEST_F(Widgets, DisableIsNotCumulative) {
     EXPECT_TRUE(WinIsWindowEnabled(s));
 }
 
-TEST_F(Widgets, TextGoesToTheBuddy) {
+TEST_F(ToolkitWidgets, TextGoesToTheBuddy) {
+    NEED_CONTROLS();
     HWND g = tl_groupbox_new(BOXVERT, 0, "Old");
     tl_window_set_text(g, "New title");
     HWND label = (HWND)(uintptr_t)tl_window_get_data(g, "_tl_buddy");
@@ -148,7 +152,8 @@ TEST_F(Widgets, TextGoesToTheBuddy) {
     std::free(font);
 }
 
-TEST_F(Widgets, DestroyUnlinksFromTheBoxOrRefuses) {
+TEST_F(ToolkitWidgets, DestroyUnlinksFromTheBoxOrRefuses) {
+    NEED_CONTROLS();
     EXPECT_EQ(tl_window_destroy(0), -1);
     HWND f = window();
     HWND g = tl_groupbox_new(BOXVERT, 0, "G");
@@ -202,12 +207,13 @@ std::string bitmap_file(bool array) {
 }
 
 // Drives are mapped before the toolkit makes its first control-program call.
-class Bitmaps : public Toolkit {
+class ToolkitBitmaps : public Toolkit {
 protected:
     trellis_test::TestDrives drives;
 };
 
-TEST_F(Bitmaps, FromFilesAndData) {
+TEST_F(ToolkitBitmaps, FromFilesAndData) {
+    NEED_CONTROLS();
     trellis_test::write_file(drives.host('C') / "pic.bmp", bitmap_file(false));
     trellis_test::write_file(drives.host('C') / "arr.bmp", bitmap_file(true));
     trellis_test::write_file(drives.host('C') / "junk.bmp", "not a bitmap");

@@ -5,11 +5,11 @@ using namespace tltest;
 
 namespace {
 
-class WindowData : public Toolkit {};
+class ToolkitWindowData : public Toolkit {};
 
 void* v(intptr_t n) { return (void*)n; }
 
-TEST_F(WindowData, StoresReplacesAndRemovesByName) {
+TEST_F(ToolkitWindowData, StoresReplacesAndRemovesByName) {
     HWND box = tl_box_new(BOXVERT, 0);
     struct Step {
         const char* name;
@@ -33,8 +33,8 @@ TEST_F(WindowData, StoresReplacesAndRemovesByName) {
     EXPECT_NE(tl::box_of(box), nullptr) << "the box keeps its record";
 }
 
-TEST_F(WindowData, NewNamesAreAppendedInOrder) {
-    HWND box = tl_box_new(BOXVERT, 0);
+TEST_F(ToolkitWindowData, NewNamesAreAppendedInOrder) {
+    HWND box = tl_plainframe_new(0);
     const char* names[] = {"a", "b", "c"};
     for (int i = 0; i < 3; ++i) tl_window_set_data(box, names[i], v(i + 1));
     tl_window_set_data(box, "B", v(20));
@@ -44,8 +44,8 @@ TEST_F(WindowData, NewNamesAreAppendedInOrder) {
     EXPECT_EQ(tl_window_get_data(box, "b"), v(20));
 }
 
-TEST_F(WindowData, PlainWindowGetsARecordOnlyWhenANameIsStored) {
-    HWND plain = WinCreateWindow(HWND_OBJECT, WC_STATIC, "x", 0, 0, 0, 10, 10, 0, HWND_TOP, 0, nullptr, nullptr);
+TEST_F(ToolkitWindowData, PlainWindowGetsARecordOnlyWhenANameIsStored) {
+    HWND plain = WinCreateWindow(HWND_OBJECT, WC_FRAME, "x", 0, 0, 0, 10, 10, 0, HWND_TOP, 0, nullptr, nullptr);
     ASSERT_NE(plain, 0u);
     tl_window_set_data(plain, nullptr, nullptr);
     EXPECT_EQ(tl::record_of(plain), nullptr) << "removing all data creates no record";
@@ -58,7 +58,7 @@ TEST_F(WindowData, PlainWindowGetsARecordOnlyWhenANameIsStored) {
     EXPECT_EQ(tl::record_of(plain), nullptr);
 }
 
-TEST_F(WindowData, BadHandlesAndNamesAreHarmless) {
+TEST_F(ToolkitWindowData, BadHandlesAndNamesAreHarmless) {
     tl_window_set_data(0, "_tl_x", v(1));
     tl_window_set_data(0x1234, "_tl_x", v(1));
     EXPECT_EQ(tl_window_get_data(0, "_tl_x"), nullptr);
@@ -71,7 +71,8 @@ TEST_F(WindowData, BadHandlesAndNamesAreHarmless) {
     EXPECT_EQ(tl_window_get_data(box, "_tl_x"), nullptr);
 }
 
-TEST_F(WindowData, ClickDefaultOnlyOnPlainRecords) {
+TEST_F(ToolkitWindowData, ClickDefaultOnlyOnPlainRecords) {
+    NEED_CONTROLS();
     HWND entry = tl_entryfield_new("", 0);
     HWND button = tl_button_new("Go", 0);
     EXPECT_NE(tl_window_click_default(entry, button), nullptr);
