@@ -19,9 +19,11 @@ namespace {
 std::string g_entry;  // named in error texts
 
 void print_report(const char* text, void*) {
+    // The engine's texts come framed in line feeds; one line each reads better here.
     std::string t = text;
-    while (!t.empty() && (t.front() == '\n' || t.front() == '\r')) t.erase(t.begin());
-    while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
+    size_t first = t.find_first_not_of("\r\n");
+    size_t last = t.find_last_not_of("\r\n");
+    t = first == std::string::npos ? std::string() : t.substr(first, last - first + 1);
     if (g_entry.empty())
         fprintf(stderr, "trellis-ace: %s\n", t.c_str());
     else
@@ -152,7 +154,9 @@ std::string attr_text(uint32_t a) {
 std::string method_text(int m) {
     if (m == 0) return "store";
     if (m == 1) return "lz77";
-    return "m" + std::to_string(m);
+    char text[8];
+    snprintf(text, sizeof text, "m%d", m);
+    return text;
 }
 
 // Makes dest/parts[0]/.../parts[count-1] as real directories, refusing to pass through
