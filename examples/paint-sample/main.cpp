@@ -1,7 +1,8 @@
 // paint-sample: one frame window whose client paints shapes, a bitmap, an icon and text.
 // A click with the first button toggles the lamp (the square at the top right) between red
 // and green and counts; typed characters appear on the last line. Each click and key is
-// also reported on standard output, so that scripts can follow along.
+// also reported on standard output and in the client's window text, so that scripts can
+// follow along.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -72,6 +73,12 @@ void paint(HWND hwnd) {
     WinEndPaint(hps);
 }
 
+// The client's window text mirrors what it shows, so that scripts can wait for it.
+void set_status(HWND hwnd) {
+    std::string s = "Clicks: " + std::to_string(clicks) + ", Typed: " + typed;
+    WinSetWindowText(hwnd, s.c_str());
+}
+
 MRESULT client_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
         case WM_PAINT:
@@ -82,6 +89,7 @@ MRESULT client_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             std::printf("paint-sample: click %d at %d,%d\n", clicks, static_cast<short>(SHORT1FROMMP(mp1)),
                         static_cast<short>(SHORT2FROMMP(mp1)));
             std::fflush(stdout);
+            set_status(hwnd);
             WinInvalidateRect(hwnd, nullptr, FALSE);
             return MRFROMLONG(TRUE);
         case WM_CHAR: {
@@ -91,6 +99,7 @@ MRESULT client_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 typed += static_cast<char>(ch);
                 std::printf("paint-sample: typed %s\n", typed.c_str());
                 std::fflush(stdout);
+                set_status(hwnd);
                 WinInvalidateRect(hwnd, nullptr, FALSE);
                 return MRFROMLONG(TRUE);
             }
@@ -115,6 +124,7 @@ int main() {
         return 1;
     }
     WinSetWindowPos(frame, HWND_TOP, 100, 100, 480, 360, SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE | SWP_ZORDER);
+    set_status(client);
     WinSetFocus(HWND_DESKTOP, client);
     QMSG qmsg;
     while (WinGetMsg(hab, &qmsg, 0, 0, 0)) WinDispatchMsg(hab, &qmsg);

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "display/input_link.h"
+#include "pm/input.h"
 #include "display/screen.h"
 #include "pm/pm.h"
 
@@ -52,8 +52,8 @@ bool poll_until(ULONG timeout_ms, F ready) {
 }
 
 bool key_event(ULONG flags, USHORT ch, USHORT vk) {
-    if (!send_input(pm_input_char, flags, static_cast<UCHAR>(1), static_cast<UCHAR>(0), ch, vk)) return false;
-    send_input(pm_input_char, flags | KC_KEYUP, static_cast<UCHAR>(1), static_cast<UCHAR>(0), ch, vk);
+    pm_input_char(flags, 1, 0, ch, vk);
+    pm_input_char(flags | KC_KEYUP, 1, 0, ch, vk);
     return true;
 }
 
@@ -134,7 +134,6 @@ bool wait_for_text(const std::string& text, ULONG timeout_ms) {
 }
 
 bool wait_idle(ULONG timeout_ms) {
-    if (!pm_wait_idle) return false;
     return pm_wait_idle(timeout_ms);
 }
 
@@ -166,9 +165,9 @@ bool click(HWND hwnd, int button, const POINTL* at) {
     if (rect_empty(r) || button < 1 || button > 3) return false;
     POINTL p = at ? POINTL{r.xLeft + at->x, r.yBottom + at->y}
                   : POINTL{r.xLeft + (r.xRight - r.xLeft) / 2, r.yBottom + (r.yTop - r.yBottom) / 2};
-    if (!send_input(pm_input_mouse_move, p.x, p.y)) return false;
-    send_input(pm_input_mouse_button, button, true, p.x, p.y);
-    send_input(pm_input_mouse_button, button, false, p.x, p.y);
+    pm_input_mouse_move(p.x, p.y);
+    pm_input_mouse_button(button, true, p.x, p.y);
+    pm_input_mouse_button(button, false, p.x, p.y);
     return true;
 }
 
@@ -220,7 +219,10 @@ bool press_key(const std::string& spec) {
     return false;
 }
 
-bool close_frontmost() { return send_input(pm_input_close_frontmost); }
+bool close_frontmost() {
+    pm_input_close_frontmost();
+    return true;
+}
 
 bool screenshot(const std::string& path, HWND hwnd) {
     display_flush();

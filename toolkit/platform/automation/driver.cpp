@@ -16,6 +16,7 @@
 
 #include "automation/automation.h"
 #include "automation/script.h"
+#include "pm/pm.h"
 
 namespace automation {
 
@@ -150,6 +151,9 @@ void run_script(const std::string& path) {
         std::fflush(stderr);
         std::_Exit(kFailureExit);
     }
+    // Asking windows for their texts sends them messages, which takes a queue of our own.
+    HAB hab = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(hab, 0);
     std::string dir = path.find('/') == std::string::npos ? "." : path.substr(0, path.rfind('/'));
     std::string text;
     int line_no = 0;
@@ -171,6 +175,8 @@ void run_script(const std::string& path) {
         }
     }
     std::fprintf(stderr, "trellis-driver: %s: all steps done\n", path.c_str());
+    WinDestroyMsgQueue(hmq);
+    WinTerminate(hab);
 }
 
 std::once_flag once;

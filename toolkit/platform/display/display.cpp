@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "automation/driver.h"
 #include "display/sdl_backend.h"
 #include "display/screen.h"
 
@@ -30,6 +31,8 @@ void display_start() {
         // Without a usable display the desktop still exists in memory, so programs keep running.
         if (k == DisplayKind::sdl && !sdl_backend_start()) k = DisplayKind::headless;
         kind.store(k);
+        // Scripts drive whatever program brought up the screen.
+        automation_start_driver_if_requested();
     });
 }
 

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "display/screen.h"
-#include "display/input_link.h"
+#include "pm/input.h"
 #include "pm/pm.h"
 
 namespace {
@@ -135,25 +135,25 @@ void run(State& st) {
         int waited = SDL_WaitEventTimeout(&ev, 8);
         while (waited) {
             switch (ev.type) {
-                case SDL_QUIT: send_input(pm_input_close_frontmost); break;
+                case SDL_QUIT: pm_input_close_frontmost(); break;
                 case SDL_WINDOWEVENT:
-                    if (ev.window.event == SDL_WINDOWEVENT_CLOSE) send_input(pm_input_close_frontmost);
+                    if (ev.window.event == SDL_WINDOWEVENT_CLOSE) pm_input_close_frontmost();
                     if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) full = true;
                     break;
                 case SDL_MOUSEMOTION:
                     mouse_x = ev.motion.x;
                     mouse_y = ev.motion.y;
-                    send_input(pm_input_mouse_move, ev.motion.x, size.cy - 1 - ev.motion.y);
+                    pm_input_mouse_move(ev.motion.x, size.cy - 1 - ev.motion.y);
                     break;
                 case SDL_MOUSEBUTTONDOWN:
                 case SDL_MOUSEBUTTONUP:
                     if (int b = pm_button(ev.button.button))
-                        send_input(pm_input_mouse_button, b, ev.type == SDL_MOUSEBUTTONDOWN, ev.button.x, size.cy - 1 - ev.button.y);
+                        pm_input_mouse_button(b, ev.type == SDL_MOUSEBUTTONDOWN, ev.button.x, size.cy - 1 - ev.button.y);
                     break;
                 case SDL_MOUSEWHEEL: {
                     // The wheel event has no position: use the pointer's last one.
                     int clicks = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y;
-                    if (clicks) send_input(pm_input_wheel, mouse_x, size.cy - 1 - mouse_y, clicks);
+                    if (clicks) pm_input_wheel(mouse_x, size.cy - 1 - mouse_y, clicks);
                     break;
                 }
                 case SDL_TEXTINPUT: {
@@ -171,7 +171,7 @@ void run(State& st) {
                             while (t[i] && (t[i] & 0xC0) == 0x80) ++i;
                             continue;
                         }
-                        if (c >= 32 && c <= 255) send_input(pm_input_char, KC_CHAR | shift_flags(SDL_GetModState()), 1, 0, static_cast<USHORT>(c), 0);
+                        if (c >= 32 && c <= 255) pm_input_char(KC_CHAR | shift_flags(SDL_GetModState()), 1, 0, static_cast<USHORT>(c), 0);
                     }
                     break;
                 }
@@ -190,7 +190,7 @@ void run(State& st) {
                         f |= KC_CHAR;
                     }
                     UCHAR sc = static_cast<UCHAR>(ev.key.keysym.scancode & 0xFF);
-                    if (vk || ch || ev.type == SDL_KEYUP) send_input(pm_input_char, f, 1, sc, ch, vk);
+                    if (vk || ch || ev.type == SDL_KEYUP) pm_input_char(f, 1, sc, ch, vk);
                     break;
                 }
                 default: break;

@@ -28,7 +28,7 @@ typedef HEV* PHEV;
 typedef HMODULE* PHMODULE;
 typedef TID* PTID;
 typedef PID* PPID;
-typedef int (*PFN)();       // a procedure address from DosQueryProcAddr; cast before calling
+typedef void (*PFN)();      // a procedure address from DosQueryProcAddr; cast before calling
 typedef PFN* PPFN;
 
 // Thread start routine; the parameter is pointer-sized so that it can carry a pointer.
@@ -45,6 +45,11 @@ enum : APIRET {
     ERROR_NO_MORE_THREADS = 164,
     ERROR_INVALID_PROCNAME = 191,
     ERROR_TOO_MANY_HANDLES = 291,
+    ERROR_BAD_NETPATH = 53,
+    ERROR_NEGATIVE_SEEK = 131,
+    ERROR_TOO_MANY_POSTS = 298,
+    ERROR_INVALID_FREQUENCY = 395,
+    ERROR_INVALID_ORDINAL = 182,
 };
 
 // DOS date and time stamps: the 16-bit formats of directory entries.
@@ -449,8 +454,9 @@ APIRET DosQueryEventSem(HEV hev, PULONG pulPostCt);
 
 // Turns an OS/2 path (absolute, drive-relative or relative to the current directory) into a
 // checked host path inside the mapped drive folders. Existing names are matched without
-// regard to case. With for_create, the last component need not exist (its parent must) and
-// keeps the case given. Errors: ERROR_INVALID_DRIVE (unknown letter), ERROR_NOT_READY
+// regard to case. With for_create, the path need not exist: missing names keep the case
+// given (the caller creates any missing folders), and names that exist on the way must be
+// folders. Errors: ERROR_INVALID_DRIVE (unknown letter), ERROR_NOT_READY
 // (mapped folder missing), ERROR_PATH_NOT_FOUND / ERROR_FILE_NOT_FOUND, ERROR_INVALID_NAME,
 // ERROR_FILENAME_EXCED_RANGE, ERROR_ACCESS_DENIED (a link that leads outside the drive).
 APIRET dos_resolve_path(const char* os2_path, std::string& host_path, bool for_create);

@@ -245,3 +245,8 @@ std::shared_ptr<FontInstance> font_by_match(LONG match) {
 void font_force_builtin(bool on) { force_builtin.store(on); }
 
 }  // namespace gpi
+
+// fontconfig keeps its configuration and caches for the life of the process and has no safe
+// moment to free them while other threads may still draw text; the leak checker of sanitizer
+// builds is told so rather than every program calling FcFini at exit.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

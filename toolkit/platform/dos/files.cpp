@@ -1,0 +1,403 @@
+// Files and folders: open, read, write, seek, delete, move, copy, directories, path status.
+#include "internal.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dos {
+namespace {
+
+struct File {
+    int fd = -1;
+    ULONG access = 0;  // OPEN_ACCESS_*
+    ULONG share = 0;   // OPEN_SHARE_*
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::string host;
+    std::mutex mu;  // one read, write or seek at a time, as the position is shared
+    ~File() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+HandleTable<File>& files() {
+    static HandleTable<File> t(TAG_FILE, 8192);
+    return t;
+}
+
+// Another open of the same file conflicts when either side denies what the other does.
+bool share_conflict(const File& o, ULONG access, ULONG share) {
+    auto reads = [](ULONG a) { return a == OPEN_ACCESS_READONLY || a == OPEN_ACCESS_READWRITE; };
+    auto writes = [](ULONG a) { return a == OPEN_ACCESS_WRITEONLY || a == OPEN_ACCESS_READWRITE; };
+    auto denies_read = [](ULONG s) { return s == OPEN_SHARE_DENYREAD || s == OPEN_SHARE_DENYREADWRITE; };
+    auto denies_write = [](ULONG s) { return s == OPEN_SHARE_DENYWRITE || s == OPEN_SHARE_DENYREADWRITE; };
+    return (denies_read(o.share) && reads(access)) || (denies_write(o.share) && writes(access)) ||
+           (denies_read(share) && reads(o.access)) || (denies_write(share) && writes(o.access));
+}
+
+APIRET write_all(int fd, const void* buf, ULONG cb, ULONG& done) {
+    done = 0;
+    const char* p = static_cast<const char*>(buf);
+    while (done < cb) {
+        ssize_t n = ::write(fd, p + done, cb - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return from_errno(errno);
+        }
+        if (n == 0) return ERROR_DISK_FULL;
+        done += static_cast<ULONG>(n);
+    }
+    return NO_ERROR;
+}
+
+bool read_only(const struct stat& st) { return !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR); }
+
+}  // namespace
+
+bool file_is_open(dev_t dev, ino_t ino) {
+    bool open = false;
+    files().for_each([&](File& f) {
+        if (f.dev == dev && f.ino == ino) open = true;
+    });
+    return open;
+}
+
+void reset_files() { files().clear(); }
+
+}  // namespace dos
+
+using namespace dos;
+
+APIRET DosOpen(PCSZ pszFileName, PHFILE pHf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute,
+               ULONG fsOpenFlags, ULONG fsOpenMode, PEAOP2) {
+    if (!pszFileName || !pHf || !pulAction) return ERROR_INVALID_PARAMETER;
+    *pHf = 0;
+    const ULONG if_exists = fsOpenFlags & 0x0F, if_new = (fsOpenFlags >> 4) & 0x0F;
+    if ((fsOpenFlags & ~0xFFu) || if_exists > OPEN_ACTION_REPLACE_IF_EXISTS || if_new > 1 ||
+        (if_exists == 0 && if_new == 0))
+        return ERROR_INVALID_PARAMETER;
+    const ULONG access = fsOpenMode & 0x7, share = fsOpenMode & 0x70;
+    if (access > OPEN_ACCESS_READWRITE) return ERROR_INVALID_ACCESS;
+    if (share < OPEN_SHARE_DENYREADWRITE || share > OPEN_SHARE_DENYNONE) return ERROR_INVALID_PARAMETER;
+    if (fsOpenMode & OPEN_FLAGS_DASD) return ERROR_ACCESS_DENIED;
+    if (ulAttribute & ~ULONG(FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED)) return ERROR_INVALID_PARAMETER;
+
+    Resolved r;
+    APIRET rc = resolve(pszFileName, Want::Create, r);
+    if (rc == ERROR_FILE_NOT_FOUND) rc = ERROR_OPEN_FAILED;  // the device namespace
+    if (rc) return rc;
+    if (r.parts.empty()) return ERROR_ACCESS_DENIED;  // the root is no file
+
+    const bool wants_write = access != OPEN_ACCESS_READONLY;
+    int flags = O_CLOEXEC | O_NOCTTY;
+    flags |= access == OPEN_ACCESS_READONLY ? O_RDONLY : access == OPEN_ACCESS_WRITEONLY ? O_WRONLY : O_RDWR;
+    ULONG action;
+    bool created = false;
+    if (r.exists) {
+        if (S_ISDIR(r.st.st_mode)) return ERROR_ACCESS_DENIED;
+        if (!S_ISREG(r.st.st_mode)) return ERROR_ACCESS_DENIED;
+        if (if_exists == OPEN_ACTION_FAIL_IF_EXISTS) return ERROR_OPEN_FAILED;
+        // Read-only holds for every caller, privileged or not.
+        if ((wants_write || if_exists == OPEN_ACTION_REPLACE_IF_EXISTS) && read_only(r.st)) return ERROR_ACCESS_DENIED;
+        if (if_exists == OPEN_ACTION_REPLACE_IF_EXISTS) {
+            if (!wants_write) return ERROR_ACCESS_DENIED;
+            flags |= O_TRUNC;
+            action = FILE_TRUNCATED;
+        } else {
+            action = FILE_EXISTED;
+        }
+    } else {
+        if (!if_new) return ERROR_OPEN_FAILED;
+        flags |= O_CREAT | O_EXCL;
+        action = FILE_CREATED;
+        created = true;
+    }
+
+    // Sharing is checked against this process's own opens.
+    if (r.exists) {
+        bool conflict = false;
+        files().for_each([&](File& f) {
+            if (f.dev == r.st.st_dev && f.ino == r.st.st_ino && share_conflict(f, access, share)) conflict = true;
+        });
+        if (conflict) return ERROR_SHARING_VIOLATION;
+    }
+
+    int fd = open_beneath(r, flags, 0666);
+    if (fd < 0) return from_errno(errno, ERROR_OPEN_FAILED);
+    auto f = std::make_shared<File>();
+    f->fd = fd;
+    f->access = access;
+    f->share = share;
+    f->host = r.host;
+    struct stat st;
+    if (::fstat(fd, &st) == 0) {
+        f->dev = st.st_dev;
+        f->ino = st.st_ino;
+    }
+    if ((created || action == FILE_TRUNCATED) && cbFile && ::ftruncate(fd, cbFile) != 0) {
+        APIRET e = from_errno(errno);
+        if (created) ::unlink(r.host.c_str());
+        return e;
+    }
+    if (created || action == FILE_TRUNCATED) {
+        if (APIRET e = write_attributes(r.host, ulAttribute)) {
+            if (created) ::unlink(r.host.c_str());
+            return e;
+        }
+    }
+    ULONG h = files().add(f);
+    if (!h) {
+        if (created) ::unlink(r.host.c_str());
+        return ERROR_TOO_MANY_OPEN_FILES;
+    }
+    *pHf = h;
+    *pulAction = action;
+    return NO_ERROR;
+}
+
+APIRET DosClose(HFILE hFile) {
+    auto f = files().remove(hFile);
+    if (!f) return ERROR_INVALID_HANDLE;
+    return NO_ERROR;
+}
+
+APIRET DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual) {
+    if (!pcbActual) return ERROR_INVALID_PARAMETER;
+    *pcbActual = 0;
+    auto f = files().get(hFile);
+    if (!f) return ERROR_INVALID_HANDLE;
+    if (f->access == OPEN_ACCESS_WRITEONLY) return ERROR_ACCESS_DENIED;
+    if (!pBuffer && cbRead) return ERROR_INVALID_PARAMETER;
+    std::lock_guard<std::mutex> g(f->mu);
+    char* p = static_cast<char*>(pBuffer);
+    ULONG done = 0;
+    while (done < cbRead) {
+        ssize_t n = ::read(f->fd, p + done, cbRead - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            *pcbActual = done;
+            return errno == EIO ? ERROR_READ_FAULT : from_errno(errno);
+        }
+        if (n == 0) break;  // end of file: a short count, not an error
+        done += static_cast<ULONG>(n);
+    }
+    *pcbActual = done;
+    return NO_ERROR;
+}
+
+APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, PULONG pcbActual) {
+    if (!pcbActual) return ERROR_INVALID_PARAMETER;
+    *pcbActual = 0;
+    auto f = files().get(hFile);
+    if (!f) return ERROR_INVALID_HANDLE;
+    if (f->access == OPEN_ACCESS_READONLY) return ERROR_ACCESS_DENIED;
+    if (!pBuffer && cbWrite) return ERROR_INVALID_PARAMETER;
+    std::lock_guard<std::mutex> g(f->mu);
+    ULONG done = 0;
+    // A full disk is both counted short and reported, so no caller mistakes it for success.
+    APIRET rc = write_all(f->fd, pBuffer, cbWrite, done);
+    *pcbActual = done;
+    return rc;
+}
+
+APIRET DosSetFilePtr(HFILE hFile, LONG ib, ULONG method, PULONG ibActual) {
+    auto f = files().get(hFile);
+    if (!f) return ERROR_INVALID_HANDLE;
+    if (method > FILE_END) return ERROR_INVALID_FUNCTION;
+    std::lock_guard<std::mutex> g(f->mu);
+    off_t base = 0;
+    if (method == FILE_CURRENT) base = ::lseek(f->fd, 0, SEEK_CUR);
+    else if (method == FILE_END) {
+        struct stat st;
+        if (::fstat(f->fd, &st) != 0) return from_errno(errno);
+        base = st.st_size;
+    }
+    long long target = static_cast<long long>(base) + ib;
+    if (target < 0) return ERROR_NEGATIVE_SEEK;
+    if (target > 0xFFFFFFFFll) return ERROR_SEEK;
+    if (::lseek(f->fd, static_cast<off_t>(target), SEEK_SET) < 0) return ERROR_SEEK;
+    if (ibActual) *ibActual = static_cast<ULONG>(target);
+    return NO_ERROR;
+}
+
+APIRET DosSetFileSize(HFILE hFile, ULONG cbSize) {
+    auto f = files().get(hFile);
+    if (!f) return ERROR_INVALID_HANDLE;
+    if (f->access == OPEN_ACCESS_READONLY) return ERROR_ACCESS_DENIED;
+    if (::ftruncate(f->fd, cbSize) != 0) return from_errno(errno);
+    return NO_ERROR;
+}
+
+APIRET DosResetBuffer(HFILE hFile) {
+    auto f = files().get(hFile);
+    if (!f) return ERROR_INVALID_HANDLE;
+    if (f->access != OPEN_ACCESS_READONLY && ::fsync(f->fd) != 0 && errno != EINVAL) return from_errno(errno);
+    return NO_ERROR;
+}
+
+APIRET DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf) {
+    auto f = files().get(hf);
+    if (!f) return ERROR_INVALID_HANDLE;
+    if (ulInfoLevel != FIL_STANDARD) return ERROR_INVALID_LEVEL;
+    if (!pInfo) return ERROR_INVALID_PARAMETER;
+    if (cbInfoBuf < sizeof(FILESTATUS3)) return ERROR_BUFFER_OVERFLOW;
+    struct stat st;
+    if (::fstat(f->fd, &st) != 0) return from_errno(errno);
+    fill_status(f->host, st, *static_cast<FILESTATUS3*>(pInfo), f->fd);
+    return NO_ERROR;
+}
+
+APIRET DosSetFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf) {
+    auto f = files().get(hf);
+    if (!f) return ERROR_INVALID_HANDLE;
+    if (ulInfoLevel != FIL_STANDARD) return ERROR_INVALID_LEVEL;
+    if (!pInfoBuf) return ERROR_INVALID_PARAMETER;
+    if (cbInfoBuf < sizeof(FILESTATUS3)) return ERROR_INSUFFICIENT_BUFFER;
+    if (f->access == OPEN_ACCESS_READONLY) return ERROR_ACCESS_DENIED;
+    return apply_status(f->host, *static_cast<FILESTATUS3*>(pInfoBuf));
+}
+
+APIRET DosDelete(PCSZ pszFile) {
+    Resolved r;
+    if (APIRET rc = resolve(pszFile, Want::Existing, r)) return rc;
+    if (r.parts.empty() || S_ISDIR(r.st.st_mode)) return ERROR_ACCESS_DENIED;
+    if (read_only(r.st)) return ERROR_ACCESS_DENIED;
+    if (file_is_open(r.st.st_dev, r.st.st_ino)) return ERROR_SHARING_VIOLATION;
+    if (::unlink(r.host.c_str()) != 0) return from_errno(errno);
+    return NO_ERROR;
+}
+
+APIRET DosMove(PCSZ pszOld, PCSZ pszNew) {
+    Resolved from, to;
+    if (APIRET rc = resolve(pszOld, Want::Existing, from)) return rc;
+    APIRET rc = resolve(pszNew, Want::Create, to);
+    if (rc == ERROR_FILE_NOT_FOUND) rc = ERROR_PATH_NOT_FOUND;
+    if (rc) return rc;
+    if (from.drive != to.drive) return ERROR_NOT_SAME_DEVICE;
+    if (from.parts.empty() || to.parts.empty()) return ERROR_ACCESS_DENIED;
+    if (file_is_open(from.st.st_dev, from.st.st_ino)) return ERROR_SHARING_VIOLATION;
+    std::string target = to.host;
+    if (to.exists) {
+        // Only a change of case may land on an existing name: the same entry, renamed.
+        if (to.st.st_ino != from.st.st_ino || to.st.st_dev != from.st.st_dev) return ERROR_ACCESS_DENIED;
+        std::string given = pszNew;
+        size_t cut = given.find_last_of("\\/:");
+        std::string name = cut == std::string::npos ? given : given.substr(cut + 1);
+        while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+        target = to.parent_host() + "/" + name;
+        if (target == from.host) return NO_ERROR;
+    }
+    // A folder cannot move into itself.
+    if (S_ISDIR(from.st.st_mode) && target.compare(0, from.host.size() + 1, from.host + "/") == 0)
+        return ERROR_ACCESS_DENIED;
+    if (::renameat2(AT_FDCWD, from.host.c_str(), AT_FDCWD, target.c_str(), to.exists ? 0 : RENAME_NOREPLACE) != 0) {
+        if (errno == EINVAL || errno == ENOSYS) {
+            if (!to.exists && ::access(target.c_str(), F_OK) == 0) return ERROR_ACCESS_DENIED;
+            if (::rename(from.host.c_str(), target.c_str()) != 0) return from_errno(errno, ERROR_PATH_NOT_FOUND);
+            return NO_ERROR;
+        }
+        return from_errno(errno, ERROR_PATH_NOT_FOUND);
+    }
+    return NO_ERROR;
+}
+
+APIRET DosCopy(PCSZ pszOld, PCSZ pszNew, ULONG option) {
+    if (option & ~ULONG(DCPY_EXISTING | DCPY_APPEND)) return ERROR_INVALID_PARAMETER;
+    Resolved from;
+    if (APIRET rc = resolve(pszOld, Want::Existing, from)) return rc;
+    if (S_ISDIR(from.st.st_mode)) return ERROR_ACCESS_DENIED;  // folders are not copied here
+    HFILE in, out;
+    ULONG action;
+    if (APIRET rc = DosOpen(pszOld, &in, &action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
+                            OPEN_ACCESS_READONLY | OPEN_SHARE_DENYWRITE, nullptr))
+        return rc;
+    ULONG exists = (option & DCPY_APPEND) ? OPEN_ACTION_OPEN_IF_EXISTS
+                   : (option & DCPY_EXISTING) ? OPEN_ACTION_REPLACE_IF_EXISTS
+                                              : OPEN_ACTION_FAIL_IF_EXISTS;
+    APIRET rc = DosOpen(pszNew, &out, &action, 0, 0, exists | OPEN_ACTION_CREATE_IF_NEW,
+                        OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYREADWRITE, nullptr);
+    if (rc == ERROR_OPEN_FAILED) rc = ERROR_ACCESS_DENIED;
+    if (rc) {
+        DosClose(in);
+        return rc;
+    }
+    ULONG pos;
+    if (option & DCPY_APPEND) DosSetFilePtr(out, 0, FILE_END, &pos);
+    std::vector<char> buf(1 << 16);
+    for (;;) {
+        ULONG got = 0, put = 0;
+        rc = DosRead(in, buf.data(), static_cast<ULONG>(buf.size()), &got);
+        if (rc || got == 0) break;
+        rc = DosWrite(out, buf.data(), got, &put);
+        if (rc) break;
+    }
+    if (rc == NO_ERROR && !(option & DCPY_APPEND)) {
+        FILESTATUS3 fs;
+        if (DosQueryFileInfo(in, FIL_STANDARD, &fs, sizeof fs) == NO_ERROR) {
+            fs.fdateLastAccess = dos_fdate_from_ushort(0);
+            fs.ftimeLastAccess = dos_ftime_from_ushort(0);
+            DosSetFileInfo(out, FIL_STANDARD, &fs, sizeof fs);
+        }
+    }
+    DosClose(in);
+    DosClose(out);
+    return rc;
+}
+
+APIRET DosCreateDir(PCSZ pszDirName, PEAOP2) {
+    Resolved r;
+    APIRET rc = resolve(pszDirName, Want::Create, r);
+    if (rc == ERROR_FILE_NOT_FOUND) rc = ERROR_PATH_NOT_FOUND;
+    if (rc) return rc;
+    if (r.exists) return ERROR_ACCESS_DENIED;
+    if (::mkdir(r.host.c_str(), 0777) != 0) return from_errno(errno, ERROR_PATH_NOT_FOUND);
+    return NO_ERROR;
+}
+
+APIRET DosDeleteDir(PCSZ pszDir) {
+    Resolved r;
+    APIRET rc = resolve(pszDir, Want::Existing, r);
+    if (rc == ERROR_FILE_NOT_FOUND) rc = ERROR_PATH_NOT_FOUND;
+    if (rc) return rc;
+    if (!S_ISDIR(r.st.st_mode)) return ERROR_ACCESS_DENIED;
+    if (r.parts.empty()) return ERROR_ACCESS_DENIED;
+    if (is_current_dir(r.host)) return ERROR_CURRENT_DIRECTORY;
+    if (::rmdir(r.host.c_str()) != 0) return from_errno(errno, ERROR_PATH_NOT_FOUND);
+    return NO_ERROR;
+}
+
+APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf) {
+    if (!pInfoBuf) return ERROR_INVALID_PARAMETER;
+    if (ulInfoLevel == FIL_QUERYFULLNAME) {
+        Resolved r;
+        if (APIRET rc = resolve(pszPathName, Want::Lexical, r)) return rc;
+        std::string full = r.os2();
+        if (full.size() + 1 > cbInfoBuf) return ERROR_BUFFER_OVERFLOW;
+        std::memcpy(pInfoBuf, full.c_str(), full.size() + 1);
+        return NO_ERROR;
+    }
+    if (ulInfoLevel != FIL_STANDARD) return ERROR_INVALID_LEVEL;
+    if (cbInfoBuf < sizeof(FILESTATUS3)) return ERROR_BUFFER_OVERFLOW;
+    if (pszPathName && std::strpbrk(pszPathName, "*?")) return ERROR_INVALID_NAME;
+    Resolved r;
+    if (APIRET rc = resolve(pszPathName, Want::Existing, r)) return rc;
+    fill_status(r.host, r.st, *static_cast<FILESTATUS3*>(pInfoBuf));
+    return NO_ERROR;
+}
+
+APIRET DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf, ULONG flOptions) {
+    if (ulInfoLevel != FIL_STANDARD) return ERROR_INVALID_LEVEL;
+    if (!pInfoBuf) return ERROR_INVALID_PARAMETER;
+    if (cbInfoBuf < sizeof(FILESTATUS3)) return ERROR_INSUFFICIENT_BUFFER;
+    if (flOptions & ~ULONG(DSPI_WRTTHRU)) return ERROR_INVALID_PARAMETER;
+    Resolved r;
+    if (APIRET rc = resolve(pszPathName, Want::Existing, r)) return rc;
+    if (r.parts.empty()) return ERROR_ACCESS_DENIED;
+    const auto& fs = *static_cast<const FILESTATUS3*>(pInfoBuf);
+    if (fs.attrFile & ~ULONG(FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED | FILE_DIRECTORY))
+        return ERROR_INVALID_PARAMETER;
+    return apply_status(r.host, fs);
+}

@@ -1,0 +1,142 @@
+// WC_STATIC "#5": texts with DT_* alignment and word break, group boxes with their title in
+// the frame line, bitmaps and icons set with SM_SETHANDLE, and filled or framed rectangles.
+#include "classes.h"
+#include "control_state.h"
+#include "look.h"
+#include <algorithm>
+#include <cstdlib>
+
+namespace ctl {
+namespace {
+
+struct Static {
+    std::string text;
+    LHANDLE image = 0;   // HBITMAP for SS_BITMAP, HPOINTER for SS_ICON
+};
+Instances<Static> g_statics;
+
+ULONG kind(HWND hwnd) { return style_of(hwnd) & SS_TYPEMASK; }
+
+void paint(HWND hwnd, Static& s) {
+    look::Paint p(hwnd);
+    HPS hps = p.hps();
+    if (!hps) return;
+    RECTL r = look::window_rect(hwnd);
+    ULONG style = style_of(hwnd);
+    bool enabled = WinIsWindowEnabled(hwnd);
+    look::Colors c = look::colors_of(hwnd, look::kText, look::kFace);
+    LONG fore = enabled ? c.fore : c.disabled_fore;
+    switch (style & SS_TYPEMASK) {
+    case SS_TEXT: {
+        look::fill(hps, r, c.back);
+        ULONG flags = style & (DT_CENTER | DT_RIGHT | DT_VCENTER | DT_BOTTOM | DT_WORDBREAK | DT_MNEMONIC | DT_UNDERSCORE | DT_STRIKEOUT);
+        if (!enabled || (style & DT_HALFTONE)) flags |= DT_HALFTONE;
+        look::text(hps, r, s.text, fore, flags);
+        break;
+    }
+    case SS_GROUPBOX: {
+        // The interior is left to the siblings inside the group; only the frame is ours.
+        LONG lh = look::line_height(hps);
+        LONG frame_top = r.yTop - lh / 2;
+        RECTL frame = look::rect(r.xLeft, r.yBottom, r.xRight, frame_top);
+        look::bevel(hps, frame, look::kShadow, look::kLight, 1);
+        look::bevel(hps, look::inset(frame, 1), look::kLight, look::kShadow, 1);
+        if (!s.text.empty()) {
+            LONG w = look::text_width(hps, s.text);
+            RECTL title = look::rect(r.xLeft + 6, r.yTop - lh, std::min(r.xRight - 2, r.xLeft + 10 + w), r.yTop);
+            look::fill(hps, title, c.back);
+            look::text_at(hps, title.xLeft + 2, title.yBottom + look::descender(hps), s.text, fore, title.xRight);
+        }
+        break;
+    }
+    case SS_BITMAP: {
+        look::fill(hps, r, c.back);
+        BITMAPINFOHEADER h{};
+        if (s.image && GpiQueryBitmapParameters(s.image, &h)) {
+            POINTL at{(r.xRight - h.cx) / 2, (r.yTop - h.cy) / 2};
+            WinDrawBitmap(hps, s.image, nullptr, &at, 0, 0, enabled ? DBM_NORMAL : DBM_HALFTONE);
+        }
+        break;
+    }
+    case SS_ICON:
+    case SS_SYSICON: {
+        look::fill(hps, r, c.back);
+        if (s.image) {
+            LONG cx = WinQuerySysValue(HWND_DESKTOP, SV_CXICON), cy = WinQuerySysValue(HWND_DESKTOP, SV_CYICON);
+            WinDrawPointer(hps, (r.xRight - cx) / 2, (r.yTop - cy) / 2, s.image, enabled ? DP_NORMAL : DP_HALFTONED);
+        }
+        break;
+    }
+    case SS_FGNDRECT: look::fill(hps, r, c.fore); break;
+    case SS_HALFTONERECT: look::fill(hps, r, look::kShadow); break;
+    case SS_BKGNDRECT: look::fill(hps, r, c.back); break;
+    case SS_FGNDFRAME: look::outline(hps, r, c.fore); break;
+    case SS_HALFTONEFRAME: look::outline(hps, r, look::kShadow); break;
+    case SS_BKGNDFRAME: look::outline(hps, r, c.back); break;
+    default: look::fill(hps, r, c.back); break;
+    }
+}
+
+// Resource pictures named "#id" in the text, as PM loads them for SS_BITMAP and SS_ICON.
+void load_named_image(HWND hwnd, Static& s) {
+    if (s.text.size() < 2 || s.text[0] != '#') return;
+    ULONG id = std::strtoul(s.text.c_str() + 1, nullptr, 10);
+    if (!id) return;
+    if (kind(hwnd) == SS_BITMAP) {
+        look::Measure m(hwnd);
+        HBITMAP hbm = GpiLoadBitmap(m.hps(), 0, id, 0, 0);
+        if (hbm && hbm != HBM_ERROR) s.image = hbm;
+    } else if (kind(hwnd) == SS_ICON) {
+        s.image = WinLoadPointer(HWND_DESKTOP, 0, id);
+    }
+}
+
+MRESULT EXPENTRY_static(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    Static* s = g_statics.get(hwnd);
+    switch (msg) {
+    case WM_CREATE:
+        s = g_statics.create(hwnd);
+        s->text = creation_text(mp2);
+        load_named_image(hwnd, *s);
+        return 0;
+    case WM_DESTROY:
+        g_statics.release(hwnd);
+        return 0;
+    case WM_PAINT:
+        if (s) paint(hwnd, *s);
+        return 0;
+    case WM_HITTEST:
+        // A group box lets clicks through to the controls inside it.
+        if (kind(hwnd) == SS_GROUPBOX) return HT_TRANSPARENT;
+        break;
+    case WM_ENABLE:
+    case WM_PRESPARAMCHANGED:
+        WinInvalidateRect(hwnd, nullptr, FALSE);
+        break;
+    case SM_SETHANDLE:
+        if (!s) return FALSE;
+        s->image = static_cast<LHANDLE>(mp1);
+        WinInvalidateRect(hwnd, nullptr, FALSE);
+        return TRUE;
+    case SM_QUERYHANDLE:
+        return s ? s->image : 0;
+    case WM_SETWINDOWPARAMS:
+    case WM_QUERYWINDOWPARAMS: {
+        if (!s) break;
+        bool changed = false;
+        MRESULT r = 0;
+        window_text_params(msg, mp1, s->text, &changed, &r);
+        if (changed) WinInvalidateRect(hwnd, nullptr, FALSE);
+        return r;
+    }
+    default:
+        break;
+    }
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+}  // namespace
+
+void register_static(HAB hab) { WinRegisterClass(hab, WC_STATIC, EXPENTRY_static, CS_PUBLIC | CS_SIZEREDRAW, 4); }
+
+}  // namespace ctl
