@@ -12,10 +12,6 @@
 #include "platform.h"
 #include "pm/input.h"
 
-// Frames draw text through fontconfig, which keeps its configuration for the life of the
-// process by design; the leak checker is told so. (Each test program has one source file.)
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace pmtest {
 
 struct Seen {
