@@ -82,6 +82,20 @@ void end_queue_locked(Queue* q) {
     delete q;
 }
 
+// A reply across threads usually comes within microseconds; a short spin that yields the
+// processor saves two sleeps and wake-ups per round trip. Lock held on entry and exit.
+template <class Ready>
+bool spin_briefly(Lock& lk, Ready ready) {
+    lk.unlock();
+    bool got = false;
+    for (int i = 0; i < 200 && !got; ++i) {
+        std::this_thread::yield();
+        got = ready();
+    }
+    lk.lock();
+    return got;
+}
+
 bool matches(const QMSG& m, HWND filter, ULONG first, ULONG last) {
     if (filter && m.hwnd != filter) {
         // A filter window also accepts its descendants' messages.
@@ -241,6 +255,9 @@ bool take_locked(Lock& lk, Queue* me, QMSG* out, HWND filter, ULONG first, ULONG
             }
         }
         if (!block) return false;
+        unsigned seen = me->stamp.load(std::memory_order_acquire);
+        if (spin_briefly(lk, [&] { return me->stamp.load(std::memory_order_acquire) != seen; })) continue;
+        if (me->stamp.load(std::memory_order_acquire) != seen) continue;
         me->waiting = true;
         if (next_due == Clock::time_point::max())
             me->cv.wait(lk);
@@ -287,8 +304,12 @@ ULONG now_ms() {
 }
 
 void wake(Queue* q) {
-    if (q) q->cv.notify_all();
+    if (!q) return;
+    q->stamp.fetch_add(1, std::memory_order_release);
+    q->cv.notify_all();
 }
+
+
 
 bool post_locked(Queue* q, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (!q || q->dead) return false;
@@ -334,6 +355,9 @@ MRESULT send_to_queue(Lock& lk, Queue* target, HWND hwnd, ULONG msg, MPARAM mp1,
             process_sent_locked(lk, me);
             continue;
         }
+        unsigned seen = me->stamp.load(std::memory_order_acquire);
+        if (spin_briefly(lk, [&] { return m.done.load() || me->stamp.load(std::memory_order_acquire) != seen; })) continue;
+        if (m.done || me->stamp.load(std::memory_order_acquire) != seen) continue;
         me->cv.wait(lk);
     }
     me->active = was_active;

@@ -4,6 +4,7 @@
 // a graphics call or any other outside code runs: code reads what it needs under the lock,
 // lets go, then calls out, and looks a window up again by handle afterwards (it may be gone).
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -77,7 +78,7 @@ struct SentMsg {
     MPARAM mp1 = 0, mp2 = 0;
     std::function<MRESULT()>* call = nullptr;  // a window-manager task instead of a message
     MRESULT result = 0;
-    bool done = false;
+    std::atomic<bool> done{false};  // read without the lock while the sender spins
     bool failed = false;
     Queue* sender = nullptr;
 };
@@ -104,6 +105,7 @@ struct Queue {
     int handling_send = 0;          // depth of sends from other threads being processed
     bool dead = false;
     QMSG last{};                    // the message last taken, for WinQueryMsgPos / Time
+    std::atomic<unsigned> stamp{0}; // bumped by every wake, so a spinning waiter sees news
 };
 
 struct State {
