@@ -438,21 +438,17 @@ BOOL WinDestroyMsgQueue(HMQ hmq) {
         set_error(PMERR_INVALID_HMQ);
         return FALSE;
     }
-    // The queue's windows are destroyed first, with their WM_DESTROY on this thread.
-    for (;;) {
-        HWND victim = 0;
+    // The queue's windows are destroyed first, with their WM_DESTROY on this thread: every
+    // window of the queue whose parent is not, then whatever their procedures made meanwhile.
+    for (int round = 0; round < 8; ++round) {
+        std::vector<HWND> roots;
         {
             Lock lk(s.mu);
-            for (auto& [h, w] : s.windows) {
-                if (w->queue != q || w->destroying) continue;
-                Window* top = w;
-                while (top->parent && top->parent->queue == q) top = top->parent;
-                victim = top->h;
-                break;
-            }
+            for (auto& [h, w] : s.windows)
+                if (w->queue == q && !w->destroying && !(w->parent && w->parent->queue == q)) roots.push_back(h);
         }
-        if (!victim) break;
-        if (!WinDestroyWindow(victim)) break;
+        if (roots.empty()) break;
+        for (HWND h : roots) WinDestroyWindow(h);
     }
     Lock lk(s.mu);
     std::vector<HWND> left;
