@@ -370,8 +370,9 @@ APIRET DosDeleteDir(PCSZ pszDir);
 APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf);
 // FIL_STANDARD: sets the three stamps (a zero date and time leaves that stamp unchanged) and
 // the attributes. Read-only is the host's write permission; hidden, system and archived are
-// kept in the extended attribute "user.trellis.attr" (where the host file system has none,
-// they are accepted but read back as 0).
+// kept in the extended attribute "user.trellis.attr"; where the host file system has none,
+// they are kept in memory for the life of the process. The creation stamp is kept in
+// "user.trellis.created" (without it, the older of the host's change and write times).
 APIRET DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf,
                       ULONG flOptions);
 
