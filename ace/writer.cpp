@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -75,40 +76,33 @@ private:
     std::vector<unsigned char>& out_;
 };
 
-void put16(std::vector<unsigned char>& v, uint32_t x) {
-    v.push_back(static_cast<unsigned char>(x));
-    v.push_back(static_cast<unsigned char>(x >> 8));
+void set16(unsigned char* p, uint32_t x) {
+    p[0] = static_cast<unsigned char>(x);
+    p[1] = static_cast<unsigned char>(x >> 8);
 }
-void put32(std::vector<unsigned char>& v, uint32_t x) {
-    put16(v, x & 0xFFFF);
-    put16(v, x >> 16);
+void set32(unsigned char* p, uint32_t x) {
+    set16(p, x & 0xFFFF);
+    set16(p + 2, x >> 16);
 }
 
 // Fills in the CRC and size of a header whose bytes from offset 4 on are in place.
 void seal_header(std::vector<unsigned char>& h) {
     uint32_t size = static_cast<uint32_t>(h.size() - 4);
-    uint32_t reg = crc32_update(0xFFFFFFFFu, h.data() + 4, size);
-    h[0] = static_cast<unsigned char>(reg);
-    h[1] = static_cast<unsigned char>(reg >> 8);
-    h[2] = static_cast<unsigned char>(size);
-    h[3] = static_cast<unsigned char>(size >> 8);
+    set16(h.data(), crc32_update(0xFFFFFFFFu, h.data() + 4, size) & 0xFFFF);
+    set16(h.data() + 2, size);
 }
 
 std::vector<unsigned char> main_header(const AceWriterOptions& o) {
-    std::vector<unsigned char> h(4, 0);
-    h.push_back(0);  // main header
-    put16(h, o.solid ? 0x8000 : 0);
-    const char sig[] = "**ACE**";
-    h.insert(h.end(), sig, sig + 7);
-    h.push_back(kVersion);
-    h.push_back(kVersion);
-    h.push_back(kHostOs2);
-    h.push_back(0);  // first volume
-    put32(h, o.creation_time ? o.creation_time : ace_dos_time_from_unix(time(nullptr)));
-    put16(h, 0);
-    put16(h, 0);
-    put32(h, 0);
-    h.push_back(0);  // no authenticity text
+    std::vector<unsigned char> h(31, 0);
+    h[4] = 0;  // main header
+    set16(&h[5], o.solid ? 0x8000 : 0);
+    std::memcpy(&h[7], "**ACE**", 7);
+    h[14] = kVersion;
+    h[15] = kVersion;
+    h[16] = kHostOs2;
+    h[17] = 0;  // first volume
+    set32(&h[18], o.creation_time ? o.creation_time : ace_dos_time_from_unix(time(nullptr)));
+    h[30] = 0;  // no authenticity text
     seal_header(h);
     return h;
 }
@@ -121,20 +115,19 @@ struct EntryFacts {
 };
 
 std::vector<unsigned char> file_header(const AceWriterEntry& e, const std::string& name, const EntryFacts& f) {
-    std::vector<unsigned char> h(4, 0);
-    h.push_back(1);  // file header
-    put16(h, 0x0001);
-    put32(h, f.packed);
-    put32(h, f.unpacked);
-    put32(h, e.dos_time);
-    put32(h, e.attributes | (e.is_directory ? 0x10u : 0u));
-    put32(h, f.crc);
-    h.push_back(static_cast<unsigned char>(f.method));
-    h.push_back(f.method ? 3 : 0);  // quality
-    put16(h, kDictionaryParameter);
-    put16(h, 0);
-    put16(h, static_cast<uint32_t>(name.size()));
-    h.insert(h.end(), name.begin(), name.end());
+    std::vector<unsigned char> h(35 + name.size(), 0);
+    h[4] = 1;  // file header
+    set16(&h[5], 0x0001);
+    set32(&h[7], f.packed);
+    set32(&h[11], f.unpacked);
+    set32(&h[15], e.dos_time);
+    set32(&h[19], e.attributes | (e.is_directory ? 0x10u : 0u));
+    set32(&h[23], f.crc);
+    h[27] = static_cast<unsigned char>(f.method);
+    h[28] = f.method ? 3 : 0;  // quality
+    set16(&h[29], kDictionaryParameter);
+    set16(&h[33], static_cast<uint32_t>(name.size()));
+    std::memcpy(&h[35], name.data(), name.size());
     seal_header(h);
     return h;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,9 +20,11 @@ namespace {
 std::string g_entry;  // named in error texts
 
 void print_report(const char* text, void*) {
+    // The engine's texts come framed in line feeds; one line each reads better here.
     std::string t = text;
-    while (!t.empty() && (t.front() == '\n' || t.front() == '\r')) t.erase(t.begin());
-    while (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
+    size_t first = t.find_first_not_of("\r\n");
+    size_t last = t.find_last_not_of("\r\n");
+    t = first == std::string::npos ? std::string() : t.substr(first, last - first + 1);
     if (g_entry.empty())
         fprintf(stderr, "trellis-ace: %s\n", t.c_str());
     else
@@ -152,7 +155,9 @@ std::string attr_text(uint32_t a) {
 std::string method_text(int m) {
     if (m == 0) return "store";
     if (m == 1) return "lz77";
-    return "m" + std::to_string(m);
+    char text[8];
+    snprintf(text, sizeof text, "m%d", m);
+    return text;
 }
 
 // Makes dest/parts[0]/.../parts[count-1] as real directories, refusing to pass through
@@ -216,6 +221,11 @@ namespace {
 int walk(const std::string& archive, const ToolOptions& o, bool extract) {
     Session s;
     if (!s.open(archive)) return EXIT_ENTRY_FAILED;
+    std::error_code ec;
+    if (extract && !std::filesystem::is_directory(o.dest) && !std::filesystem::create_directories(o.dest, ec)) {
+        fprintf(stderr, "trellis-ace: cannot create %s: %s\n", o.dest.c_str(), ec.message().c_str());
+        return EXIT_ENTRY_FAILED;
+    }
     struct stat st;
     uint64_t total = 0, done = 0;
     if (stat(archive.c_str(), &st) == 0) total = static_cast<uint64_t>(st.st_size) * 3;
@@ -225,7 +235,7 @@ int walk(const std::string& archive, const ToolOptions& o, bool extract) {
     int64_t next_header = 0;
     while ((next_header = ace_stream_tell() + ace_remaining_data, read_next_header())) {
         if (ace_header.header_type != ACE_FILE_HEADER) continue;
-        g_entry = ace_header.entry_name;
+        g_entry = ace_header.entry_name[0] ? ace_header.entry_name : "(entry without a name)";
         const bool dir = is_directory_entry();
         if (!dir && !data_fits()) {
             progress.clear();

@@ -133,6 +133,31 @@ TEST_F(Drives, PathsToCreateMayLackTheirFolders) {
     EXPECT_EQ(DosCreateDir("C:\\Apps\\New\\Deeper", nullptr), ERROR_PATH_NOT_FOUND);
 }
 
+TEST_F(Drives, RandomPathsStayOnTheirDrive) {
+    ScratchDir outside;
+    fs::create_symlink(outside.path(), host('C') / "out");
+    fs::create_symlink("../../..", host('C') / "Apps" / "up");
+    const std::string roots[] = {fs::canonical(host('C')).string() + "/", fs::canonical(host('D')).string() + "/"};
+    const char* tokens[] = {"..", ".", "\\", "/", "C:", "D:", "Z:", "Apps", "TOOL", "out", "up", "x.txt",
+                            "...", " ", "*", "\\\\", outside.path().c_str(), "~", "%s", "\x01"};
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (int i = 0; i < 3000; ++i) {
+        std::string p;
+        for (unsigned n = next() % 9; n > 0; --n) p += tokens[next() % (sizeof tokens / sizeof *tokens)];
+        for (bool create : {false, true}) {
+            std::string out;
+            if (dos_resolve_path(p.c_str(), out, create) != NO_ERROR) continue;
+            bool inside = false;
+            for (const auto& r : roots) inside |= (out + "/").compare(0, r.size(), r) == 0;
+            EXPECT_TRUE(inside) << p << " -> " << out;
+        }
+        make_file(p.c_str(), "x");
+        DosCreateDir(p.c_str(), nullptr);
+    }
+    EXPECT_TRUE(fs::is_empty(outside.path()));
+}
+
 TEST_F(Drives, EmbeddedNulEndsTheName) {
     const std::string p = std::string("C:\\Apps\\x.txt") + '\0' + "\\..\\..\\..\\escape";
     ASSERT_EQ(make_file(p.c_str(), "nul"), NO_ERROR);

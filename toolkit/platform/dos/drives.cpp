@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace dos {
@@ -405,6 +407,28 @@ APIRET resolve(const char* os2_path, Want want, Resolved& out) {
     return NO_ERROR;
 }
 
+int open_beneath(const Resolved& r, int flags, mode_t mode) {
+    if (r.host.size() < r.root.size() || r.host.compare(0, r.root.size(), r.root) != 0) {
+        errno = EACCES;
+        return -1;
+    }
+    const size_t from = r.host.find_first_not_of('/', r.root.size());
+    const std::string rel = from == std::string::npos ? std::string(1, '.') : r.host.substr(from);
+    int dir = ::open(r.root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return -1;
+    struct open_how how {};
+    how.flags = static_cast<unsigned long long>(flags);
+    how.mode = (flags & O_CREAT) ? mode : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    int fd = static_cast<int>(::syscall(SYS_openat2, dir, rel.c_str(), &how, sizeof how));
+    if (fd < 0 && errno == ENOSYS) fd = ::openat(dir, rel.c_str(), flags | O_NOFOLLOW, mode);  // older kernels
+    int saved = errno;
+    ::close(dir);
+    errno = saved;
+    if (fd < 0 && errno == ELOOP) errno = EACCES;  // a link appeared on the way
+    return fd;
+}
+
 bool is_current_dir(const std::string& host_dir) {
     std::vector<std::pair<char, std::vector<std::string>>> dirs;
     {
@@ -546,7 +570,7 @@ APIRET dos_host_to_os2(const std::string& host_path, std::string& os2_path) {
     if (!best) return ERROR_PATH_NOT_FOUND;
     std::string rest = canon.substr(best_root == "/" ? 0 : best_root.size());
     os2_path = std::string(1, best) + ":";
-    if (rest.empty()) rest = "/";
+    if (rest.empty()) rest.push_back('/');
     for (char& c : rest)
         if (c == '/') c = '\\';
     os2_path += rest;
@@ -576,7 +600,24 @@ std::FILE* dos_fopen(const char* os2_path, const char* mode) {
         errno = EISDIR;
         return nullptr;
     }
-    return std::fopen(r.host.c_str(), mode);
+    const bool plus = std::strchr(mode, '+') != nullptr;
+    int flags = O_CLOEXEC | O_NOCTTY;
+    if (mode[0] == 'r') flags |= plus ? O_RDWR : O_RDONLY;
+    else if (mode[0] == 'w') flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+    else if (mode[0] == 'a') flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+    else {
+        errno = EINVAL;
+        return nullptr;
+    }
+    int fd = open_beneath(r, flags, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, mode);
+    if (!f) {
+        int saved = errno;
+        ::close(fd);
+        errno = saved;
+    }
+    return f;
 }
 
 char dos_boot_drive() {

@@ -92,7 +92,7 @@ APIRET DosOpen(PCSZ pszFileName, PHFILE pHf, PULONG pulAction, ULONG cbFile, ULO
     if (r.parts.empty()) return ERROR_ACCESS_DENIED;  // the root is no file
 
     const bool wants_write = access != OPEN_ACCESS_READONLY;
-    int flags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY;
+    int flags = O_CLOEXEC | O_NOCTTY;
     flags |= access == OPEN_ACCESS_READONLY ? O_RDONLY : access == OPEN_ACCESS_WRITEONLY ? O_WRONLY : O_RDWR;
     ULONG action;
     bool created = false;
@@ -125,7 +125,7 @@ APIRET DosOpen(PCSZ pszFileName, PHFILE pHf, PULONG pulAction, ULONG cbFile, ULO
         if (conflict) return ERROR_SHARING_VIOLATION;
     }
 
-    int fd = ::open(r.host.c_str(), flags, 0666);
+    int fd = open_beneath(r, flags, 0666);
     if (fd < 0) return from_errno(errno, ERROR_OPEN_FAILED);
     auto f = std::make_shared<File>();
     f->fd = fd;

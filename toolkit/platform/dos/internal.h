@@ -33,12 +33,19 @@ enum class Want {
 
 APIRET resolve(const char* os2_path, Want want, Resolved& out);
 
+// Opens a resolved path so that no symbolic link swapped in since resolution is followed and
+// nothing outside the drive's folder is reached; -1 with errno set on failure.
+int open_beneath(const Resolved& r, int flags, mode_t mode);
+
 // The drive map.
 bool drive_mapped(char letter);
 APIRET drive_root(char letter, std::string& canonical_root);  // ERROR_INVALID_DRIVE / NOT_READY
 char current_drive();
 // True when host_dir is the current directory of some drive (it cannot be removed then).
 bool is_current_dir(const std::string& host_dir);
+
+// Whether a thread of this process with that number is still running.
+bool thread_alive(TID tid);
 
 // errno of a failed host call to a control-program code.
 APIRET from_errno(int err, APIRET not_found = ERROR_FILE_NOT_FOUND);

@@ -1,0 +1,207 @@
+// The paint sample as a whole program: driven by a script headless, failing a step, and
+// under Xvfb with the SDL display, clicked by real X events from xdotool.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "display/png.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+using trellis_test::read_file;
+using trellis_test::write_file;
+
+namespace {
+
+std::string sample_path() { return PAINT_SAMPLE_PATH; }
+
+// Runs argv with extra environment entries, standard output and error into files.
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& out,
+            const fs::path& err) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+        freopen(out.c_str(), "w", stdout);
+        freopen(err.c_str(), "w", stderr);
+        std::vector<char*> a;
+        for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+        a.push_back(nullptr);
+        execvp(a[0], a.data());
+        std::fprintf(stderr, "cannot start %s: %s\n", a[0], std::strerror(errno));
+        _exit(127);
+    }
+    return pid;
+}
+
+// The exit code, or -1 when the process had to be killed after `seconds`.
+int wait_exit(pid_t pid, int seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        int status = 0;
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (std::chrono::steady_clock::now() > end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+bool wait_for_file_text(const fs::path& p, const std::string& text, int seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (read_file(p).find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// The lamp of the sample's client (its top right square) in a screenshot of the client.
+std::uint32_t lamp_colour(const fs::path& png) {
+    LONG w = 0, h = 0;
+    std::vector<std::uint32_t> px;
+    if (!png_read_file(png.string(), &w, &h, &px) || w < 60 || h < 60) return 0xDEADBEEF;
+    return px[static_cast<size_t>(40) * w + (w - 40)];
+}
+
+constexpr std::uint32_t kRed = 0xFF0000, kGreen = 0x00FF00;
+
+TEST(SampleE2E, DriverRunsAScriptHeadless) {
+    trellis_test::ScratchDir dir;
+    fs::path script = dir.path() / "run.txt";
+    write_file(script,
+               "# click once, type, photograph\n"
+               "wait window title=\"Paint Sample\" timeout=10000\n"
+               "screenshot before.png class=PaintSample\n"
+               "click class=PaintSample\n"
+               "wait text \"Clicks: 1\" timeout=10000\n"
+               "type \"ok\"\n"
+               "wait text \"Typed: ok\" timeout=10000\n"
+               "screenshot after.png class=PaintSample\n"
+               "tree tree.json\n"
+               "exit 0\n");
+    pid_t pid = spawn({sample_path()}, {"TRELLIS_DISPLAY=headless", "TRELLIS_DRIVER=" + script.string()},
+                      dir.path() / "out.txt", dir.path() / "err.txt");
+    ASSERT_EQ(wait_exit(pid, 60), 0) << read_file(dir.path() / "err.txt");
+    std::string err = read_file(dir.path() / "err.txt");
+    EXPECT_NE(err.find("run.txt:4: click class=PaintSample"), std::string::npos) << err;
+    EXPECT_NE(read_file(dir.path() / "out.txt").find("paint-sample: click 1"), std::string::npos);
+    EXPECT_EQ(lamp_colour(dir.path() / "before.png"), kRed);
+    EXPECT_EQ(lamp_colour(dir.path() / "after.png"), kGreen);
+    std::string tree = read_file(dir.path() / "tree.json");
+    EXPECT_NE(tree.find("\"class\": \"PaintSample\""), std::string::npos);
+    EXPECT_NE(tree.find("\"text\": \"Clicks: 1, Typed: ok\""), std::string::npos) << tree;
+    EXPECT_FALSE(fs::exists(dir.path() / "run.txt.failed.png"));
+}
+
+TEST(SampleE2E, FailedStepExitsWith97AndLeavesScreenshotAndTree) {
+    trellis_test::ScratchDir dir;
+    fs::path script = dir.path() / "fail.txt";
+    write_file(script,
+               "wait window title=\"Paint Sample\" timeout=10000\n"
+               "wait window title=\"No Such Window\" timeout=300\n"
+               "log never reached\n");
+    pid_t pid = spawn({sample_path()}, {"TRELLIS_DISPLAY=headless", "TRELLIS_DRIVER=" + script.string()},
+                      dir.path() / "out.txt", dir.path() / "err.txt");
+    EXPECT_EQ(wait_exit(pid, 60), 97);
+    std::string err = read_file(dir.path() / "err.txt");
+    EXPECT_NE(err.find("fail.txt:2: FAILED: no window title=\"No Such Window\" within 300 ms"), std::string::npos) << err;
+    EXPECT_EQ(err.find("never reached"), std::string::npos);
+    LONG w = 0, h = 0;
+    std::vector<std::uint32_t> px;
+    EXPECT_TRUE(png_read_file((dir.path() / "fail.txt.failed.png").string(), &w, &h, &px));
+    EXPECT_EQ(w, 1024);
+    EXPECT_NE(read_file(dir.path() / "fail.txt.failed.json").find("Paint Sample"), std::string::npos);
+}
+
+TEST(SampleE2E, BadStepAndMissingScriptAlsoExitWith97) {
+    trellis_test::ScratchDir dir;
+    fs::path script = dir.path() / "bad.txt";
+    write_file(script, "frobnicate the window\n");
+    pid_t pid = spawn({sample_path()}, {"TRELLIS_DISPLAY=headless", "TRELLIS_DRIVER=" + script.string()},
+                      dir.path() / "out.txt", dir.path() / "err.txt");
+    EXPECT_EQ(wait_exit(pid, 60), 97);
+    EXPECT_NE(read_file(dir.path() / "err.txt").find("unknown step"), std::string::npos);
+    pid = spawn({sample_path()}, {"TRELLIS_DISPLAY=headless", "TRELLIS_DRIVER=" + (dir.path() / "none.txt").string()},
+                dir.path() / "out2.txt", dir.path() / "err2.txt");
+    EXPECT_EQ(wait_exit(pid, 60), 97);
+    EXPECT_NE(read_file(dir.path() / "err2.txt").find("cannot read script"), std::string::npos);
+}
+
+bool have(const char* tool) {
+    std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+int free_display() {
+    for (int n = 90; n < 200; ++n) {
+        std::string lock = "/tmp/.X" + std::to_string(n) + "-lock", sock = "/tmp/.X11-unix/X" + std::to_string(n);
+        if (!fs::exists(lock) && !fs::exists(sock)) return n;
+    }
+    return -1;
+}
+
+TEST(SampleE2E, SdlUnderXvfbTakesRealClicks) {
+    if (!have("Xvfb") || !have("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    int n = free_display();
+    ASSERT_GT(n, 0) << "no free X display number";
+    std::string disp = ":" + std::to_string(n);
+    trellis_test::ScratchDir dir;
+    pid_t xvfb = spawn({"Xvfb", disp, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, dir.path() / "xvfb.out",
+                       dir.path() / "xvfb.err");
+    struct Killer {
+        pid_t pid;
+        ~Killer() {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    } killer{xvfb};
+    std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
+    for (int i = 0; i < 200 && !fs::exists(sock); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    ASSERT_TRUE(fs::exists(sock)) << read_file(dir.path() / "xvfb.err");
+
+    fs::path script = dir.path() / "x.txt";
+    write_file(script,
+               "wait window title=\"Paint Sample\" timeout=20000\n"
+               "wait idle timeout=5000\n"
+               "log ready for the click\n"
+               "wait text \"Clicks: 1\" timeout=30000\n"
+               "wait idle timeout=5000\n"
+               "screenshot clicked.png class=PaintSample\n"
+               "exit 0\n");
+    pid_t app = spawn({sample_path()}, {"TRELLIS_DISPLAY=sdl", "DISPLAY=" + disp, "TRELLIS_DRIVER=" + script.string()},
+                      dir.path() / "out.txt", dir.path() / "err.txt");
+    ASSERT_TRUE(wait_for_file_text(dir.path() / "err.txt", "ready for the click", 30)) << read_file(dir.path() / "err.txt");
+    // The sample's client centre in desktop pixels from the top left: the SDL window shows the
+    // desktop one to one on a screen this large.
+    std::string click = "DISPLAY=" + disp +
+                        " xdotool search --sync --name '^Trellis$' windowactivate --sync mousemove --window %1 340 498 "
+                        "click 1 >" + (dir.path() / "xdotool.out").string() + " 2>&1";
+    int rc = std::system(click.c_str());
+    if (rc != 0) {
+        // Without a window manager activation can fail; move and click without it.
+        std::string plain = "DISPLAY=" + disp + " xdotool search --sync --name '^Trellis$' mousemove --window %1 340 498 click 1";
+        rc = std::system(plain.c_str());
+    }
+    EXPECT_EQ(rc, 0) << read_file(dir.path() / "xdotool.out");
+    EXPECT_EQ(wait_exit(app, 60), 0) << read_file(dir.path() / "err.txt");
+    EXPECT_NE(read_file(dir.path() / "out.txt").find("paint-sample: click 1"), std::string::npos);
+    EXPECT_EQ(lamp_colour(dir.path() / "clicked.png"), kGreen);
+}
+
+}  // namespace
