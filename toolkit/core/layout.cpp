@@ -17,10 +17,21 @@ int text_height(HWND control, const char* text) {
     return pts[TXTBOX_TOPLEFT].y - pts[TXTBOX_BOTTOMLEFT].y;
 }
 
-// Places a window at a top-left position inside its box.
+// Places a window at a top-left position inside its box. The window manager keeps children
+// at their distance from a parent's bottom edge; a box that changes height therefore moves
+// its packed children by the difference, so they keep their place below its top edge.
 void place(HWND box, HWND hwnd, int x, int y, int w, int h) {
     int hb = window_height(box);
+    BoxRecord* s = box_of(hwnd);
+    int old = s ? window_height(hwnd) : h;
     WinSetWindowPos(hwnd, HWND_TOP, x, hb - y - h, w, h, SWP_MOVE | SWP_SIZE | SWP_ZORDER);
+    if (!s || old == h) return;
+    for (int i = 0; i < s->count; ++i) {
+        HWND c = s->items[i].hwnd;
+        if (HWND wrapper = (HWND)(uintptr_t)tl_window_get_data(c, "_tl_combo_box")) c = wrapper;
+        SWP swp{};
+        if (WinQueryWindowPos(c, &swp)) WinSetWindowPos(c, 0, swp.x, swp.y + (h - old), 0, 0, SWP_MOVE);
+    }
 }
 
 void layout(BoxRecord* b, int d, int X, int Y, int& Rx, int& Ry, int& Fx, int& Fy, int n) {

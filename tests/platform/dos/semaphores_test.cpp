@@ -74,6 +74,25 @@ TEST(Mutex, WaiterGetsItWhenReleased) {
     EXPECT_EQ(DosCloseMutexSem(m), NO_ERROR);
 }
 
+void take_and_end(ULONG_PTR m) { DosRequestMutexSem(static_cast<HMTX>(m), SEM_INDEFINITE_WAIT); }
+
+TEST(Mutex, OwnerThreadThatEndsIsReported) {
+    HMTX m;
+    ASSERT_EQ(DosCreateMutexSem(nullptr, &m, 0, FALSE), NO_ERROR);
+    for (int round = 0; round < 2; ++round) {
+        TID tid;
+        if (round == 0) {
+            ASSERT_EQ(DosCreateThread(&tid, take_and_end, m, 0, 0), NO_ERROR);
+            ASSERT_EQ(DosWaitThread(&tid, DCWW_WAIT), NO_ERROR);
+        } else {
+            std::thread([&] { DosRequestMutexSem(m, SEM_INDEFINITE_WAIT); }).join();  // a host thread
+        }
+        EXPECT_EQ(DosRequestMutexSem(m, 10000), ERROR_SEM_OWNER_DIED) << round;
+        EXPECT_EQ(DosReleaseMutexSem(m), NO_ERROR);
+    }
+    EXPECT_EQ(DosCloseMutexSem(m), NO_ERROR);
+}
+
 TEST(Mutex, ExcludesManyThreads) {
     HMTX m;
     ASSERT_EQ(DosCreateMutexSem(nullptr, &m, 0, FALSE), NO_ERROR);

@@ -412,9 +412,8 @@ int open_beneath(const Resolved& r, int flags, mode_t mode) {
         errno = EACCES;
         return -1;
     }
-    std::string rel = r.host.substr(r.root.size());
-    while (!rel.empty() && rel[0] == '/') rel.erase(0, 1);
-    if (rel.empty()) rel = ".";
+    const size_t from = r.host.find_first_not_of('/', r.root.size());
+    const std::string rel = from == std::string::npos ? std::string(1, '.') : r.host.substr(from);
     int dir = ::open(r.root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return -1;
     struct open_how how {};
@@ -571,7 +570,7 @@ APIRET dos_host_to_os2(const std::string& host_path, std::string& os2_path) {
     if (!best) return ERROR_PATH_NOT_FOUND;
     std::string rest = canon.substr(best_root == "/" ? 0 : best_root.size());
     os2_path = std::string(1, best) + ":";
-    if (rest.empty()) rest = "/";
+    if (rest.empty()) rest.push_back('/');
     for (char& c : rest)
         if (c == '/') c = '\\';
     os2_path += rest;

@@ -44,6 +44,9 @@ char current_drive();
 // True when host_dir is the current directory of some drive (it cannot be removed then).
 bool is_current_dir(const std::string& host_dir);
 
+// Whether a thread of this process with that number is still running.
+bool thread_alive(TID tid);
+
 // errno of a failed host call to a control-program code.
 APIRET from_errno(int err, APIRET not_found = ERROR_FILE_NOT_FOUND);
 

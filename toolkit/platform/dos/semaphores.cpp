@@ -171,8 +171,11 @@ APIRET open(PCSZ name, SharedKind kind, std::shared_ptr<Sem<Core>>& out) {
     return NO_ERROR;
 }
 
+// The owner ended without releasing: its process is gone, or it was a thread of ours.
 bool owner_gone(const MutexCore& m) {
-    return m.owner_pid != 0 && m.owner_pid != ::getpid() && ::kill(m.owner_pid, 0) != 0 && errno == ESRCH;
+    if (m.owner_pid == 0) return false;
+    if (m.owner_pid == ::getpid()) return !thread_alive(m.owner_tid);
+    return ::kill(m.owner_pid, 0) != 0 && errno == ESRCH;
 }
 
 }  // namespace
@@ -327,7 +330,7 @@ APIRET DosRequestMutexSem(HMTX hmtx, ULONG ulTimeout) {
     for (;;) {
         if (c->count == 0) break;
         if (owner_gone(*c)) {
-            // The owning process ended without releasing: the caller gets it, and is told.
+            // The owner ended without releasing: the caller gets it, and is told.
             c->owner_pid = pid;
             c->owner_tid = tid;
             c->count = 1;

@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <pthread.h>
+#include <set>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -20,19 +21,25 @@ constexpr size_t kMinStack = 1u << 20;
 
 std::atomic<TID> g_next_tid{2};
 
-struct ThreadInfo {
-    TIB2 tib2{};
-    TIB tib{};
-};
-
-thread_local ThreadInfo* t_info = nullptr;
-
 // Threads started here that have not ended, and the ones that ended but nobody waited for
-// as "any thread".
+// as "any thread"; and every numbered thread that is alive, however it was started.
 std::mutex g_mu;
 std::condition_variable g_cv;
 std::map<TID, bool> g_running;
 std::deque<TID> g_ended;
+std::set<TID> g_alive;
+
+struct ThreadInfo {
+    TIB2 tib2{};
+    TIB tib{};
+    ~ThreadInfo() {
+        if (!tib2.tib2_ultid) return;
+        std::lock_guard<std::mutex> g(g_mu);
+        g_alive.erase(tib2.tib2_ultid);
+    }
+};
+
+thread_local ThreadInfo* t_info = nullptr;
 
 PIB g_pib{};
 
@@ -46,6 +53,10 @@ ThreadInfo& info() {
     if (!t_info) {
         static thread_local ThreadInfo block;
         block.tib2.tib2_ultid = assign_tid();
+        {
+            std::lock_guard<std::mutex> g(g_mu);
+            g_alive.insert(block.tib2.tib2_ultid);
+        }
         block.tib2.tib2_ulpri = 0x200;  // regular class, level 0
         block.tib.tib_ptib2 = &block.tib2;
         block.tib.tib_ordinal = block.tib2.tib2_ultid;
@@ -75,6 +86,7 @@ struct EndGuard {
     ~EndGuard() {
         std::lock_guard<std::mutex> g(g_mu);
         g_running.erase(tid);
+        g_alive.erase(tid);
         g_ended.push_back(tid);
         if (g_ended.size() > 256) g_ended.pop_front();
         g_cv.notify_all();
@@ -91,6 +103,13 @@ void* trampoline(void* arg) {
 }
 
 }  // namespace
+
+namespace dos {
+bool thread_alive(TID tid) {
+    std::lock_guard<std::mutex> g(g_mu);
+    return g_alive.count(tid) != 0;
+}
+}  // namespace dos
 
 TID dos_current_tid() { return info().tib2.tib2_ultid; }
 
@@ -110,6 +129,7 @@ APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, ULONG_PTR param, ULONG flag, UL
     {
         std::lock_guard<std::mutex> g(g_mu);
         g_running[s->tid] = true;
+        g_alive.insert(s->tid);
     }
     TID tid = s->tid;
     pthread_t th;
@@ -119,6 +139,7 @@ APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, ULONG_PTR param, ULONG flag, UL
         delete s;
         std::lock_guard<std::mutex> g(g_mu);
         g_running.erase(tid);
+        g_alive.erase(tid);
         return rc == EAGAIN ? APIRET(ERROR_NO_MORE_THREADS) : APIRET(ERROR_NOT_ENOUGH_MEMORY);
     }
     *ptid = tid;

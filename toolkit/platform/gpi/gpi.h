@@ -179,6 +179,35 @@ struct DEVOPENSTRUC {
 };
 
 HDC DevOpenDC(HAB hab, LONG type, PCSZ token, LONG count, const void* data, HDC compatible);
+
+// Printer jobs on a queued device: DEVESC_STARTDOC (in: the job name), DEVESC_NEWFRAME (the
+// page drawn so far goes to the print sink and a blank page starts), DEVESC_ENDDOC and
+// DEVESC_ABORTDOC. Returns DEV_OK, DEVESC_ERROR or DEVESC_NOTIMPLEMENTED.
+enum : LONG {
+    DEVESC_QUERYESCSUPPORT = 0,
+    DEVESC_STARTDOC = 8150,
+    DEVESC_ENDDOC = 8151,
+    DEVESC_ABORTDOC = 8153,
+    DEVESC_NEWFRAME = 16300,
+};
+constexpr LONG DEVESC_ERROR = -1;
+constexpr LONG DEVESC_NOTIMPLEMENTED = 0;
+LONG DevEscape(HDC hdc, LONG code, LONG in_count, const BYTE* in_data, LONG* out_count, BYTE* out_data);
+
+// Where finished pages go. The default sink writes each page as a PNG file
+// "<job>-<page>.png" into the folder $TRELLIS_PRINT_DIR/<queue> (default
+// $TMPDIR/trellis-print/<queue>); the spooler may install its own. Pages are rows top first,
+// 0x00RRGGBB. A sink returns false when the page could not be taken.
+struct PrintedPage {
+    const char* queue;
+    const char* driver;
+    const char* job;
+    ULONG page;  // from 1
+    LONG width, height;
+    const std::uint32_t* pixels;
+};
+typedef bool (*PrintSink)(const PrintedPage& page, void* data);
+void gpi_set_print_sink(PrintSink sink, void* data);
 HMF DevCloseDC(HDC hdc);  // 0 on error, else a non-zero value
 BOOL DevQueryCaps(HDC hdc, LONG start, LONG count, LONG* values);
 // A device context for a window: the screen.

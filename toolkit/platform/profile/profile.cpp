@@ -130,8 +130,15 @@ bool save(const std::string& os2_path, const Profile& p) {
     std::string text;
     for (const App& a : p) {
         if (a.keys.empty()) continue;
-        text += "[" + escape(a.name, true) + "]\r\n";
-        for (auto& [k, v] : a.keys) text += escape(k, true) + "=" + escape(v, false) + "\r\n";
+        text += '[';
+        text += escape(a.name, true);
+        text += "]\r\n";
+        for (auto& [k, v] : a.keys) {
+            text += escape(k, true);
+            text += '=';
+            text += escape(v, false);
+            text += "\r\n";
+        }
     }
     // Written beside and renamed over, so a reader never sees half a file.
     std::string tmp = host + ".new";

@@ -1,0 +1,86 @@
+#include "fixture.h"
+#include <cstdlib>
+
+namespace tltest {
+
+Rect rect_in(HWND hwnd, HWND ancestor) {
+    SWP swp{};
+    WinQueryWindowPos(hwnd, &swp);
+    POINTL p{0, swp.cy};
+    WinMapWindowPoints(hwnd, ancestor, &p, 1);
+    return Rect{p.x, tl::window_height(ancestor) - p.y, swp.cx, swp.cy};
+}
+
+std::string text_of(HWND hwnd) {
+    char* t = tl_window_get_text(hwnd);
+    std::string s = t ? t : "";
+    std::free(t);
+    return s;
+}
+
+bool controls_present() {
+    static const bool present = [] {
+        for (PCSZ cls : {WC_STATIC, WC_BUTTON, WC_ENTRYFIELD, WC_LISTBOX, WC_MENU, WC_COMBOBOX}) {
+            HWND w = WinCreateWindow(HWND_OBJECT, cls, "", 0, 0, 0, 10, 10, 0, HWND_TOP, 0, nullptr, nullptr);
+            if (!w) return false;
+            WinDestroyWindow(w);
+        }
+        return true;
+    }();
+    return present;
+}
+
+bool semaphores_present() {
+    HEV ev = 0;
+    if (DosCreateEventSem(nullptr, &ev, 0, FALSE) != NO_ERROR) return false;
+    DosCloseEventSem(ev);
+    HMTX m = 0;
+    if (DosCreateMutexSem(nullptr, &m, 0, FALSE) != NO_ERROR) return false;
+    DosCloseMutexSem(m);
+    return true;
+}
+
+void Toolkit::SetUp() {
+    ASSERT_NE(tl_init(1, 0, nullptr), 0);
+    tl::g.mainthread = tl_thread_id();
+}
+
+void Toolkit::TearDown() { pump(0); }
+
+HWND Toolkit::window(int width, int height, ULONG flags) {
+    HWND frame = tl_window_new(HWND_DESKTOP, "Test", flags);
+    EXPECT_NE(frame, 0u);
+    tl_window_set_pos_size(frame, 10, 10, (ULONG)width + 40, (ULONG)height + 60);
+    size_client(frame, width, height);
+    return frame;
+}
+
+void Toolkit::size_client(HWND frame, int width, int height) {
+    WinSetWindowPos(client(frame), 0, 0, 0, width, height, SWP_SIZE);
+}
+
+bool Toolkit::pump_until(const std::function<bool()>& done, int ms) {
+    for (int waited = 0; waited <= ms; waited += 5) {
+        if (done()) return true;
+        tl_main_sleep(5);
+    }
+    return done();
+}
+
+void click(HWND hwnd, int button) {
+    SWP swp{};
+    WinQueryWindowPos(hwnd, &swp);
+    POINTL p{swp.cx / 2, swp.cy / 2};
+    WinMapWindowPoints(hwnd, HWND_DESKTOP, &p, 1);
+    pm_input_mouse_move(p.x, p.y);
+    pm_input_mouse_button(button, true, p.x, p.y);
+    pm_input_mouse_button(button, false, p.x, p.y);
+}
+
+void key(USHORT ch, USHORT vk, ULONG extra) {
+    ULONG flags = extra | (ch ? KC_CHAR : 0) | (vk ? KC_VIRTUALKEY : 0);
+    pm_input_char(flags, 1, 0, ch, vk);
+    pm_input_char(flags | KC_KEYUP, 1, 0, ch, vk);
+}
+
+}  // namespace tltest

@@ -1,0 +1,52 @@
+// A started toolkit on the test's thread, and helpers to look at real windows.
+#pragma once
+#include <gtest/gtest.h>
+#include <functional>
+#include <string>
+#include <ostream>
+#include "toolkit/core/internal.h"
+#include "toolkit/platform/pm/input.h"
+
+namespace tltest {
+
+// Toolkit coordinates of a window relative to an ancestor's top-left corner.
+struct Rect {
+    LONG x, y, w, h;
+    bool operator==(const Rect& o) const { return x == o.x && y == o.y && w == o.w && h == o.h; }
+};
+inline std::ostream& operator<<(std::ostream& os, const Rect& r) {
+    return os << "{" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << "}";
+}
+
+Rect rect_in(HWND hwnd, HWND ancestor);
+// The window's text through tl_window_get_text, freed again.
+std::string text_of(HWND hwnd);
+
+class Toolkit : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // A visible top-level window whose client is sized to width x height.
+    HWND window(int width = 400, int height = 300, ULONG flags = TL_FCF_TITLEBAR);
+    // Sizes the client of `frame` so that its layout runs for that size.
+    void size_client(HWND frame, int width, int height);
+    // Processes messages until `done` holds or `ms` milliseconds have passed.
+    bool pump_until(const std::function<bool()>& done, int ms = 5000);
+    void pump(int ms = 20) { tl_main_sleep(ms); }
+    static HWND client(HWND frame) { return WinWindowFromID(frame, FID_CLIENT); }
+};
+
+// The control classes (buttons, entry fields, menus, ...) and the control program's
+// semaphores come from other parts of the platform; tests that need them say so.
+bool controls_present();
+bool semaphores_present();
+#define NEED_CONTROLS() \
+    if (!tltest::controls_present()) GTEST_SKIP() << "the platform's control classes are not registered in this build"
+#define NEED_SEMAPHORES() \
+    if (!tltest::semaphores_present()) GTEST_SKIP() << "the control program has no semaphores in this build"
+
+// Real input at a window's centre.
+void click(HWND hwnd, int button = 1);
+void key(USHORT ch, USHORT vk = 0, ULONG extra = 0);
+
+}  // namespace tltest

@@ -1,0 +1,199 @@
+// Window procedures: closing, cross-thread calls, buttons, default buttons, edit menus.
+#include <atomic>
+#include <vector>
+#include "fixture.h"
+
+using namespace tltest;
+
+namespace {
+
+int clicks = 0;
+void* last_data = nullptr;
+int count_click(HWND, void* d) {
+    ++clicks;
+    last_data = d;
+    return 1;
+}
+int keep_open(HWND, void*) { return 1; }
+int focus_calls = 0;
+int on_focus(HWND, void*) { return ++focus_calls; }
+
+class ToolkitProcedures : public Toolkit {
+protected:
+    void SetUp() override {
+        Toolkit::SetUp();
+        clicks = 0;
+        last_data = nullptr;
+        focus_calls = 0;
+    }
+    // A shown window with one button and one entry field.
+    void build() {
+        frame = window(300, 200);
+        HWND v = tl_box_new(BOXVERT, 0);
+        tl_box_pack_start(frame, v, 0, 0, 1, 1, 0);
+        entry = tl_entryfield_new("hello", 0);
+        button = tl_button_new("Press", 0);
+        tl_box_pack_start(v, entry, 150, 30, 0, 0, 0);
+        tl_box_pack_start(v, button, 100, 30, 0, 0, 0);
+        tl_window_show(frame);
+        tl_window_redraw(frame);
+        pm_wait_idle(1000);
+    }
+    HWND frame = 0, entry = 0, button = 0;
+};
+
+TEST_F(ToolkitProcedures, CloseDestroysUnlessADeleteHandlerRan) {
+    for (bool handled : {true, false}) {
+        HWND f = window();
+        if (handled) tl_signal_connect(f, "delete_event", TL_SIGNAL_FUNC(keep_open), nullptr);
+        WinSendMsg(client(f), WM_CLOSE, 0, 0);
+        EXPECT_EQ(WinIsWindow(0, f) != 0, handled);
+        if (handled) tl_window_destroy(f);
+        EXPECT_FALSE(WinIsWindow(0, f));
+    }
+}
+
+std::atomic<TID> ran_on{0};
+std::atomic<int> ran{0};
+void note_thread(void* arg) {
+    ran_on = tl_thread_id();
+    ran += (int)(intptr_t)arg;
+}
+
+TEST_F(ToolkitProcedures, WindowCallRunsOnTheWindowsThread) {
+    HWND f = window();
+    ran = 0;
+    EXPECT_EQ(tl_window_call(f, note_thread, (void*)1), 0u);
+    EXPECT_EQ(ran.load(), 1) << "on the window's own thread the call runs nested, at once";
+    EXPECT_EQ(ran_on.load(), tl_thread_id());
+    EXPECT_EQ(tl_window_call(f, nullptr, nullptr), 0u) << "a null function only waits";
+
+    static HWND target;
+    target = f;
+    std::atomic<bool> done{false};
+    static std::atomic<bool>* done_p;
+    done_p = &done;
+    tl_thread_new([](void*) {
+        tl_window_call(target, note_thread, (void*)2);
+        *done_p = true;
+    }, nullptr, 0);
+    ASSERT_TRUE(pump_until([&] { return done.load(); }));
+    EXPECT_EQ(ran.load(), 3);
+    EXPECT_EQ(ran_on.load(), tl_thread_id()) << "the worker's function ran on the GUI thread";
+}
+
+TEST_F(ToolkitProcedures, ButtonClicksRunTheHandlerFromAPostedMessage) {
+    NEED_CONTROLS();
+    build();
+    tl_signal_connect(button, "clicked", TL_SIGNAL_FUNC(count_click), (void*)9);
+    click(button);
+    ASSERT_TRUE(pump_until([] { return clicks > 0; }));
+    pump(50);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(last_data, (void*)9);
+
+    WinSetFocus(HWND_DESKTOP, button);
+    for (USHORT ch : {USHORT(' '), USHORT(13)}) {
+        clicks = 0;
+        key(ch);
+        EXPECT_TRUE(pump_until([] { return clicks > 0; }));
+        pump(50);
+        EXPECT_EQ(clicks, 1) << "one key stroke is one click, key " << ch;
+    }
+}
+
+TEST_F(ToolkitProcedures, DisabledAndDisconnectedButtonsDoNotClick) {
+    NEED_CONTROLS();
+    build();
+    tl_signal_connect(button, "clicked", TL_SIGNAL_FUNC(count_click), nullptr);
+    tl_window_disable(button);
+    click(button);
+    pump(100);
+    EXPECT_EQ(clicks, 0) << "disabled";
+    tl_window_enable(button);
+
+    // The release posts the click; the handler goes before the post arrives.
+    WinSendMsg(button, WM_BUTTON1UP, 0, 0);
+    tl_signal_disconnect_by_window(button);
+    pump(100);
+    EXPECT_EQ(clicks, 0) << "a disconnected handler is never called";
+}
+
+TEST_F(ToolkitProcedures, EnterPressesTheClickDefaultAtOnce) {
+    NEED_CONTROLS();
+    build();
+    tl_signal_connect(button, "clicked", TL_SIGNAL_FUNC(count_click), nullptr);
+    tl_window_click_default(entry, button);
+    WinSendMsg(entry, WM_CHAR, MPFROMSHORT(KC_CHAR), MPFROMSHORT(13));
+    EXPECT_EQ(clicks, 1) << "no posting: the handler ran inside the key message";
+    WinSendMsg(entry, WM_CHAR, MPFROMSHORT(KC_CHAR | KC_KEYUP), MPFROMSHORT(13));
+    EXPECT_EQ(clicks, 1) << "the release does not press again";
+}
+
+TEST_F(ToolkitProcedures, ActivationReachesSetFocusHandlers) {
+    HWND f = window();
+    tl_signal_connect(f, "set-focus", TL_SIGNAL_FUNC(on_focus), nullptr);
+    WinSendMsg(client(f), WM_ACTIVATE, MPFROMLONG(1), MPFROMHWND(f));
+    EXPECT_EQ(focus_calls, 1);
+    WinSendMsg(client(f), WM_ACTIVATE, MPFROMLONG(0), MPFROMHWND(f));
+    EXPECT_EQ(focus_calls, 1) << "deactivation is no focus gain";
+}
+
+TEST_F(ToolkitProcedures, WindowWithoutTitleBarTracksDownToEightPixels) {
+    for (ULONG flags : {0u, (ULONG)TL_FCF_TITLEBAR}) {
+        HWND f = window(100, 100, flags);
+        TRACKINFO ti{};
+        ti.ptlMinTrackSize = {50, 50};
+        WinSendMsg(f, WM_QUERYTRACKINFO, 0, MPFROMP(&ti));
+        if (flags) {
+            EXPECT_NE(ti.ptlMinTrackSize.x, 8);
+        } else {
+            EXPECT_EQ(ti.ptlMinTrackSize.x, 8);
+            EXPECT_EQ(ti.ptlMinTrackSize.y, 8);
+        }
+    }
+}
+
+std::vector<int> menu_ids(HWND menu) {
+    std::vector<int> ids;
+    int n = (SHORT)SHORT1FROMMR(WinSendMsg(menu, MM_QUERYITEMCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) ids.push_back(SHORT1FROMMR(WinSendMsg(menu, MM_ITEMIDFROMPOSITION, MPFROMSHORT((USHORT)i), 0)));
+    return ids;
+}
+
+TEST_F(ToolkitProcedures, EditMenusOfferWhatTheControlAllows) {
+    NEED_CONTROLS();
+    build();
+    HWND mle = tl_mle_new(0);
+    HWND ro = tl_mle_new(0);
+    tl_mle_set_editable(ro, 0);
+    HWND off = tl_entryfield_new("x", 0);
+    tl_window_disable(off);
+    struct { HWND w; std::vector<int> ids; } cases[] = {
+        {mle, {60904, 0, 60902, 60901, 60903, 0, 60905}},
+        {ro, {60902, 0, 60905}},
+        {entry, {60902, 60901, 60903, 0, 60905}},
+        {off, {60902, 0, 60905}},
+    };
+    for (auto& c : cases) {
+        WinSendMsg(c.w, WM_CONTEXTMENU, 0, MPFROMLONG(TRUE));
+        HWND menu = (HWND)(uintptr_t)tl_window_get_data(tl_hidden_window(), "_tl_id60902");
+        ASSERT_NE(menu, 0u);
+        EXPECT_EQ(menu_ids(menu), c.ids);
+        EXPECT_NE(tl_window_get_data(menu, "_tl_popup"), nullptr);
+        WinSendMsg(c.w, WM_MENUEND, 0, MPFROMHWND(menu));
+        pump(20);
+        EXPECT_FALSE(WinIsWindow(0, menu)) << "the edit menu is released once it has ended";
+    }
+}
+
+TEST_F(ToolkitProcedures, SelectAllSelectsTheWholeText) {
+    NEED_CONTROLS();
+    build();
+    WinSendMsg(entry, WM_COMMAND, MPFROMSHORT(60905), 0);
+    MRESULT sel = WinSendMsg(entry, EM_QUERYSEL, 0, 0);
+    EXPECT_EQ(SHORT1FROMMR(sel), 0);
+    EXPECT_EQ(SHORT2FROMMR(sel), 5);
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// The handler list and the dispatcher's rules, on real windows.
+#include <vector>
+#include "fixture.h"
+#include "toolkit/core/signal_list.h"
+
+using namespace tltest;
+
+namespace {
+
+struct Call {
+    std::string what;
+    HWND window;
+    long a, b, c;
+    void* data;
+};
+std::vector<Call> calls;
+
+int on_clicked(HWND w, void* d) { calls.push_back({"clicked", w, 0, 0, 0, d}); return 1; }
+int on_other(HWND w, void* d) { calls.push_back({"other", w, 0, 0, 0, d}); return 1; }
+int on_delete(HWND w, void* d) { calls.push_back({"delete", w, 0, 0, 0, d}); return 1; }
+int on_configure(HWND w, int x, int y, void* d) { calls.push_back({"configure", w, x, y, 0, d}); return 1; }
+int on_key(HWND w, char ch, int vk, int state, void* d) { calls.push_back({"key", w, (unsigned char)ch, vk, state, d}); return 1; }
+int on_mouse(HWND w, int x, int y, int b, void* d) { calls.push_back({"mouse", w, x, y, b, d}); return 1; }
+int on_expose1(HWND w, TL_EXPOSE* r, void* d) { calls.push_back({"expose1", w, r->width, r->height, 0, d}); return 5; }
+int on_expose2(HWND w, TL_EXPOSE* r, void* d) { calls.push_back({"expose2", w, r->width, r->height, 0, d}); return 6; }
+
+class ToolkitSignals : public Toolkit {
+protected:
+    void SetUp() override {
+        Toolkit::SetUp();
+        calls.clear();
+    }
+    static int records_for(HWND w) {
+        tl::SignalList& l = tl::signal_list();
+        std::lock_guard<std::recursive_mutex> lock(l.mutex);
+        int n = 0;
+        for (tl::SignalHandler* h = l.root; h; h = h->next) n += h->window == w || h->id == w;
+        return n;
+    }
+};
+
+TEST_F(ToolkitSignals, FirstConnectedHandlerRunsAndReconnectingReplacesData) {
+    HWND frame = window();
+    tl_signal_connect(frame, "delete_event", TL_SIGNAL_FUNC(on_delete), (void*)1);
+    tl_signal_connect(frame, "DELETE_EVENT", TL_SIGNAL_FUNC(on_delete), (void*)2);  // same record
+    tl_signal_connect(frame, "delete_event", TL_SIGNAL_FUNC(on_other), (void*)3);   // second record
+    EXPECT_EQ(records_for(frame), 2);
+    // A delete handler's own answer never reaches the caller: the result is 0.
+    EXPECT_EQ(tl::dispatch(client(frame), WM_CLOSE, 0, 0), 0);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].what, "delete");
+    EXPECT_EQ(calls[0].window, frame) << "handlers on a frame see its client's events as the frame's";
+    EXPECT_EQ(calls[0].data, (void*)2);
+}
+
+TEST_F(ToolkitSignals, ConnectRefusesBadArguments) {
+    HWND frame = window();
+    tl_signal_connect(frame, "no-such-signal", TL_SIGNAL_FUNC(on_other), nullptr);
+    tl_signal_connect(frame, nullptr, TL_SIGNAL_FUNC(on_other), nullptr);
+    tl_signal_connect(frame, "clicked", nullptr, nullptr);
+    tl_signal_connect(0, "clicked", TL_SIGNAL_FUNC(on_other), nullptr);
+    EXPECT_EQ(records_for(frame), 0);
+    EXPECT_EQ(tl::dispatch(client(frame), WM_CLOSE, 0, 0), -1);
+}
+
+TEST_F(ToolkitSignals, DisconnectByNameDataAndWindow) {
+    HWND frame = window();
+    tl_signal_connect(frame, "delete_event", TL_SIGNAL_FUNC(on_delete), (void*)1);
+    tl_signal_connect(frame, "set-focus", TL_SIGNAL_FUNC(on_other), (void*)1);
+    tl_signal_connect(frame, "configure_event", TL_SIGNAL_FUNC(on_configure), (void*)2);
+    tl_signal_disconnect_by_name(frame, "bogus");
+    EXPECT_EQ(records_for(frame), 3);
+    tl_signal_disconnect_by_name(frame, "set-focus");
+    EXPECT_EQ(records_for(frame), 2);
+    tl_signal_disconnect_by_data(frame, (void*)1);
+    EXPECT_EQ(records_for(frame), 1);
+    tl_signal_disconnect_by_window(frame);
+    EXPECT_EQ(records_for(frame), 0);
+}
+
+TEST_F(ToolkitSignals, ConfigureNeedsBothSizes) {
+    HWND frame = window();
+    tl_signal_connect(frame, "configure_event", TL_SIGNAL_FUNC(on_configure), nullptr);
+    struct { USHORT w, h; bool runs; } cases[] = {{0, 10, false}, {10, 0, false}, {30, 20, true}};
+    for (auto& c : cases) {
+        calls.clear();
+        int r = tl::dispatch(client(frame), WM_SIZE, 0, MPFROM2SHORT(c.w, c.h));
+        EXPECT_EQ(r, c.runs ? 1 : -1) << c.w << "x" << c.h;
+        if (c.runs) {
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_EQ(calls[0].a, c.w);
+            EXPECT_EQ(calls[0].b, c.h);
+        }
+    }
+}
+
+TEST_F(ToolkitSignals, KeysAreTranslated) {
+    NEED_CONTROLS();
+    HWND frame = window();
+    HWND entry = tl_entryfield_new("", 0);
+    tl_box_pack_start(frame, entry, 100, 30, 0, 0, 0);
+    tl_signal_connect(frame, "key_press_event", TL_SIGNAL_FUNC(on_key), nullptr);
+    struct {
+        USHORT flags, ch, vk;
+        bool runs;
+        long ech, evk, estate;
+    } cases[] = {
+        {KC_CHAR, 'a', 0, true, 'a', 'a' + 128, 0},
+        {KC_CHAR | KC_SHIFT, 'A', 0, true, 'A', 'A' + 128, KC_SHIFT},
+        {KC_VIRTUALKEY, 0, VK_LEFT, true, 0, VK_LEFT, 0},
+        {KC_CHAR | KC_VIRTUALKEY | KC_CTRL | KC_ALT, 13, VK_NEWLINE, true, 13, VK_NEWLINE, KC_CTRL | KC_ALT},
+        {KC_CHAR | KC_KEYUP, 'a', 0, false, 0, 0, 0},
+    };
+    for (auto& c : cases) {
+        calls.clear();
+        // The entry field's top-level frame is `frame`: its keys reach the frame's handler.
+        int r = tl::dispatch(entry, WM_CHAR, MPFROMSHORT(c.flags), MPFROM2SHORT(c.ch, c.vk));
+        ASSERT_EQ(r, c.runs ? 1 : -1) << c.flags;
+        if (!c.runs) continue;
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].a, c.ech);
+        EXPECT_EQ(calls[0].b, c.evk);
+        EXPECT_EQ(calls[0].c, c.estate);
+    }
+}
+
+TEST_F(ToolkitSignals, MouseButtonsAndTopLeftCoordinates) {
+    HWND frame = window(200, 100);
+    HWND c = client(frame);
+    tl_signal_connect(c, "button_press_event", TL_SIGNAL_FUNC(on_mouse), nullptr);
+    tl_signal_connect(c, "button_release_event", TL_SIGNAL_FUNC(on_mouse), nullptr);
+    struct { ULONG msg; long button; } cases[] = {
+        {WM_BUTTON1DOWN, 1}, {WM_BUTTON2DOWN, 2}, {WM_BUTTON3DOWN, 3}, {WM_BUTTON1UP, 1}, {WM_BUTTON3UP, 3}};
+    for (auto& k : cases) {
+        calls.clear();
+        ASSERT_EQ(tl::dispatch(c, k.msg, MPFROM2SHORT(15, 30), 0), 1);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].a, 15);
+        EXPECT_EQ(calls[0].b, 100 - 30) << "y counts from the top";
+        EXPECT_EQ(calls[0].c, k.button);
+    }
+}
+
+TEST_F(ToolkitSignals, EveryExposeHandlerRunsInOrder) {
+    HWND frame = window(200, 100);
+    HWND c = client(frame);
+    tl_signal_connect(c, "expose_event", TL_SIGNAL_FUNC(on_expose1), nullptr);
+    tl_signal_connect(c, "expose_event", TL_SIGNAL_FUNC(on_expose2), nullptr);
+    WinInvalidateRect(c, nullptr, FALSE);
+    EXPECT_EQ(tl::dispatch(c, WM_PAINT, 0, 0), 6) << "the last handler's result";
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].what, "expose1");
+    EXPECT_EQ(calls[1].what, "expose2");
+}
+
+TEST_F(ToolkitSignals, MenuItemIdsTakeOverTheirHandlers) {
+    const HWND id = 1234;
+    tl_signal_connect(id, "set-focus", TL_SIGNAL_FUNC(on_other), nullptr);
+    tl_signal_connect(id, "clicked", TL_SIGNAL_FUNC(on_clicked), (void*)7);
+    EXPECT_EQ(records_for(id), 1) << "connecting clicked to an id removes its earlier handlers";
+    HWND frame = window();
+    EXPECT_EQ(tl::dispatch(client(frame), WM_COMMAND, MPFROMSHORT(1234), 0), 1);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].window, id);
+    EXPECT_EQ(calls[0].data, (void*)7);
+    calls.clear();
+    EXPECT_EQ(tl::dispatch(client(frame), WM_COMMAND, MPFROMSHORT(1235), 0), -1);
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(ToolkitSignals, SetFocusOnlyWhenGained) {
+    HWND frame = window();
+    tl_signal_connect(frame, "set-focus", TL_SIGNAL_FUNC(on_other), nullptr);
+    EXPECT_EQ(tl::dispatch(client(frame), WM_SETFOCUS, 0, 0), -1);
+    EXPECT_EQ(tl::dispatch(client(frame), WM_SETFOCUS, 0, 1), 1);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].window, frame);
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+// Printer jobs on queued device contexts: pages are drawn into the page bitmap of the
+// device's presentation space and handed to the print sink one by one.
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <filesystem>
+#include <mutex>
+#include <string>
+
+#include "display/png.h"
+#include "gpi/gpi_internal.h"
+
+using namespace gpi;
+
+namespace {
+
+// Job names become file names: keep them to a safe alphabet.
+std::string safe_name(const std::string& s) {
+    std::string out;
+    for (char c : s) out += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.') ? c : '_';
+    while (!out.empty() && out[0] == '.') out.erase(0, 1);
+    return out.empty() ? "job" : out.substr(0, 64);
+}
+
+bool png_sink(const PrintedPage& p, void*) {
+    namespace fs = std::filesystem;
+    const char* root = std::getenv("TRELLIS_PRINT_DIR");
+    fs::path dir = root && *root ? fs::path(root) : fs::temp_directory_path() / "trellis-print";
+    dir /= safe_name(p.queue ? p.queue : "queue");
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    std::vector<std::uint32_t> px(p.pixels, p.pixels + static_cast<size_t>(p.width) * p.height);
+    return png_write_file((dir / (safe_name(p.job ? p.job : "job") + "-" + std::to_string(p.page) + ".png")).string(),
+                          p.width, p.height, px);
+}
+
+std::mutex sink_lock;
+PrintSink sink = png_sink;
+void* sink_data = nullptr;
+
+struct Job {
+    bool open = false;
+    std::string name;
+    ULONG pages = 0;
+};
+std::mutex jobs_lock;
+std::map<HDC, Job> jobs;
+
+}  // namespace
+
+void gpi_set_print_sink(PrintSink s, void* data) {
+    std::lock_guard<std::mutex> g(sink_lock);
+    sink = s ? s : png_sink;
+    sink_data = s ? data : nullptr;
+}
+
+LONG DevEscape(HDC hdc, LONG code, LONG in_count, const BYTE* in_data, LONG* out_count, BYTE*) {
+    DeviceContext* dc = devices().get(hdc);
+    if (!dc) return DEVESC_ERROR;
+    if (out_count) *out_count = 0;
+    if (dc->type != OD_QUEUED && dc->type != OD_DIRECT) return DEVESC_NOTIMPLEMENTED;
+    std::lock_guard<std::mutex> g(jobs_lock);
+    Job& job = jobs[hdc];
+    switch (code) {
+        case DEVESC_QUERYESCSUPPORT: return DEV_OK;
+        case DEVESC_STARTDOC:
+            if (job.open) return DEVESC_ERROR;
+            job = Job{true, in_data && in_count > 0 ? std::string(reinterpret_cast<const char*>(in_data), strnlen(reinterpret_cast<const char*>(in_data), in_count)) : "job", 0};
+            return DEV_OK;
+        case DEVESC_NEWFRAME: {
+            if (!job.open) return DEVESC_ERROR;
+            PresentationSpace* ps = spaces().get(dc->associated);
+            Bitmap* bm = ps ? bitmaps().get(ps->bitmap) : nullptr;
+            if (!bm) return DEVESC_ERROR;
+            PrintedPage page{dc->queue.c_str(), dc->driver.c_str(), job.name.c_str(), ++job.pages, bm->cx, bm->cy, bm->px.data()};
+            bool ok;
+            {
+                std::lock_guard<std::mutex> s(sink_lock);
+                ok = sink(page, sink_data);
+            }
+            std::fill(bm->px.begin(), bm->px.end(), 0xFFFFFFu);
+            return ok ? DEV_OK : DEVESC_ERROR;
+        }
+        case DEVESC_ENDDOC:
+        case DEVESC_ABORTDOC: {
+            bool was_open = job.open;
+            jobs.erase(hdc);
+            return was_open ? DEV_OK : DEVESC_ERROR;
+        }
+        default: return DEVESC_NOTIMPLEMENTED;
+    }
+}
