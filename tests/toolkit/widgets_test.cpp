@@ -22,7 +22,7 @@ TEST_F(ToolkitWidgets, AutomaticControlIdsCountFromTenThousandAndWrap) {
     HWND own = tl_listbox_new(42, 0);
     EXPECT_EQ(WinQueryWindowUShort(own, QWS_ID), 42u) << "a given id is kept";
     ULONG id = 0;
-    for (ULONG expect = 10012; expect <= 65533; ++expect) id = tl::next_control_id();
+    for (ULONG expect = 10011; expect <= 65533; ++expect) id = tl::next_control_id();
     EXPECT_EQ(id, 65533u);
     EXPECT_EQ(tl::next_control_id(), 10000u);
 }
