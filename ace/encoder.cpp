@@ -153,6 +153,9 @@ void AceEncoder::parse(bool final) {
         }
         emit_match(m);
         pos_ += m.len;
+        // Inside a long match only its tail goes into the chains: the positions in
+        // between would mostly find this same match again.
+        if (m.len >= tuning_.nice_length / 2) hashed_ = std::max(hashed_, pos_ - 16);
     }
 }
 

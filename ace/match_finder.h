@@ -30,6 +30,8 @@ public:
 
     void insert(int32_t pos) {
         if (pos + 4 > end_) return;
+        // The head table is far larger than the caches; ask for the slot a few positions early.
+        if (pos + 12 <= end_) __builtin_prefetch(&head_[hash(pos + 8)], 1);
         uint32_t h = hash(pos);
         prev_[pos & (kWindow - 1)] = head_[h];
         head_[h] = pos;

@@ -115,6 +115,31 @@ TEST_F(Tool, RefusesBadArchivesAndLeavesNothing) {
     EXPECT_EQ(run({"t", corpus("passwd.ace").string()}).code, 1);
 }
 
+TEST_F(Tool, RefusesEachUnsafeNameAndStillExtractsTheRest) {
+    const char* unsafe[] = {"..\\up.txt", "a\\..\\..\\up2.txt", "C:\\drive.txt", "c:rel.txt",
+                            "\\root.txt", "/abs.txt", "a/../../up3.txt"};
+    for (bool solid : {false, true}) {
+        Bytes a = main_header(solid ? 0x8000 : 0);
+        for (const char* name : unsafe) {
+            Bytes e = stored_entry(name, to_bytes("evil"));
+            a.insert(a.end(), e.begin(), e.end());
+        }
+        Bytes good = stored_entry("safe\\kept.txt", to_bytes("kept"));
+        a.insert(a.end(), good.begin(), good.end());
+        const fs::path root = scratch.path() / (solid ? "solid" : "plain");
+        const fs::path dest = root / "in" / "deeper";
+        fs::create_directories(dest);
+        const fs::path archive = root / "unsafe.ace";
+        trellis_test::write_file(archive, std::string(a.begin(), a.end()));
+        ToolRun r = run({"x", archive.string(), "-d", dest.string()});
+        EXPECT_EQ(r.code, 1);
+        for (const char* name : unsafe) EXPECT_NE(r.err.find(std::string(name) + ": refused"), std::string::npos) << name;
+        EXPECT_EQ(trellis_test::read_file(dest / "safe" / "kept.txt"), "kept");
+        // Only the archive, the two folders, the safe folder and its file exist.
+        EXPECT_EQ(count_files(root), 5u);
+    }
+}
+
 TEST_F(Tool, UsageErrorsExitWithTwo) {
     const std::vector<std::vector<std::string>> cases = {
         {}, {"z", "a.ace"}, {"l"}, {"x", "a.ace", "-d"}, {"a", "a.ace"}, {"t", "a.ace", "-m0"}, {"l", "a", "b"}};
@@ -133,6 +158,7 @@ TEST_F(Tool, CreatedArchivesComeBackThroughTestAndExtract) {
     const fs::path src = scratch.path() / "src";
     fs::create_directories(src / "sub" / "deeper");
     fs::create_directories(src / "empty-dir");
+    fs::create_directories(src / "many");
     std::mt19937 rng(17);
     std::string noise(1500000, 0);
     for (auto& c : noise) c = static_cast<char>(rng());
@@ -142,6 +168,10 @@ TEST_F(Tool, CreatedArchivesComeBackThroughTestAndExtract) {
     trellis_test::write_file(src / "sub" / "text.txt", text);
     trellis_test::write_file(src / "sub" / "deeper" / "one", "1");
     trellis_test::write_file(src / "empty", "");
+    // Real binary data over a window long, and many small files.
+    fs::copy_file(tool, src / "tool.bin");
+    for (int i = 0; i < 150; ++i)
+        trellis_test::write_file(src / "many" / ("f" + std::to_string(i)), std::string(static_cast<size_t>(i * 7), char('a' + i % 26)));
     // An even second, as DOS times have two-second steps.
     const time_t when = 1700000000;
     struct timespec ts[2] = {{when, 0}, {when, 0}};
@@ -167,6 +197,9 @@ TEST_F(Tool, CreatedArchivesComeBackThroughTestAndExtract) {
         EXPECT_EQ(trellis_test::read_file(back / "sub" / "text.txt"), text);
         EXPECT_EQ(trellis_test::read_file(back / "sub" / "deeper" / "one"), "1");
         EXPECT_TRUE(fs::exists(back / "empty"));
+        EXPECT_EQ(trellis_test::read_file(back / "tool.bin"), trellis_test::read_file(tool));
+        for (int i = 0; i < 150; i += 7)
+            EXPECT_EQ(trellis_test::read_file(back / "many" / ("f" + std::to_string(i))).size(), static_cast<size_t>(i * 7));
         EXPECT_TRUE(fs::is_directory(back / "empty-dir"));
         struct stat st;
         ASSERT_EQ(stat((back / "sub" / "text.txt").c_str(), &st), 0);

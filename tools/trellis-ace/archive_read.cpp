@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -220,6 +221,11 @@ namespace {
 int walk(const std::string& archive, const ToolOptions& o, bool extract) {
     Session s;
     if (!s.open(archive)) return EXIT_ENTRY_FAILED;
+    std::error_code ec;
+    if (extract && !std::filesystem::is_directory(o.dest) && !std::filesystem::create_directories(o.dest, ec)) {
+        fprintf(stderr, "trellis-ace: cannot create %s: %s\n", o.dest.c_str(), ec.message().c_str());
+        return EXIT_ENTRY_FAILED;
+    }
     struct stat st;
     uint64_t total = 0, done = 0;
     if (stat(archive.c_str(), &st) == 0) total = static_cast<uint64_t>(st.st_size) * 3;
@@ -229,7 +235,7 @@ int walk(const std::string& archive, const ToolOptions& o, bool extract) {
     int64_t next_header = 0;
     while ((next_header = ace_stream_tell() + ace_remaining_data, read_next_header())) {
         if (ace_header.header_type != ACE_FILE_HEADER) continue;
-        g_entry = ace_header.entry_name;
+        g_entry = ace_header.entry_name[0] ? ace_header.entry_name : "(entry without a name)";
         const bool dir = is_directory_entry();
         if (!dir && !data_fits()) {
             progress.clear();

@@ -226,9 +226,10 @@ Picture stock_picture(LONG id, LONG* hx, LONG* hy) {
     }
 }
 
+// Kept for the life of the process: the display thread may still ask for the pointer at exit.
 std::mutex stock_lock;
-std::map<LONG, HPOINTER> stock;
-std::map<std::string, HPOINTER> shared_icons;
+std::map<LONG, HPOINTER>& stock = *new std::map<LONG, HPOINTER>;
+std::map<std::string, HPOINTER>& shared_icons = *new std::map<std::string, HPOINTER>;
 HPOINTER current_pointer = 0;
 
 HBITMAP mask_bitmap(const Picture& p) {
