@@ -254,11 +254,15 @@ bool take_locked(Lock& lk, Queue* me, QMSG* out, HWND filter, ULONG first, ULONG
                 return true;
             }
         }
-        if (!block) return false;
+        if (!block) {
+            s.idle_cv.notify_all();
+            return false;
+        }
         unsigned seen = me->stamp.load(std::memory_order_acquire);
         if (spin_briefly(lk, [&] { return me->stamp.load(std::memory_order_acquire) != seen; })) continue;
         if (me->stamp.load(std::memory_order_acquire) != seen) continue;
         me->waiting = true;
+        s.idle_cv.notify_all();
         if (next_due == Clock::time_point::max())
             me->cv.wait(lk);
         else
@@ -638,26 +642,25 @@ ULONG WinQueryMsgTime(HAB) {
 bool pm_wait_idle(ULONG ms) {
     State& s = wm();
     auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-    int calm = 0;
+    Lock lk(s.mu);
     for (;;) {
-        {
-            Lock lk(s.mu);
-            bool idle = s.desktop_dirty.empty() && !s.desktop_painting;
-            for (auto& [h, q] : s.queues) {
-                (void)h;
-                if (q == t_state.queue) continue;  // the caller's own queue cannot drain while it waits
-                if (!q->posted.empty() || !q->sent.empty() || q->active || q->handling_send) idle = false;
-                for (HWND pw : q->paint) {
-                    Window* w = find(pw);
-                    if (w && !w->invalid.empty() && is_showing(w) && !w->update_disabled) idle = false;
-                }
+        // Everything is looked at under the lock, where no message is ever between places:
+        // a thread that posts or sends is itself still busy while it does.
+        bool idle = s.desktop_dirty.empty() && !s.desktop_painting;
+        for (auto& [h, q] : s.queues) {
+            (void)h;
+            if (!idle) break;
+            if (q == t_state.queue) continue;  // the caller's own queue cannot drain while it waits
+            if (!q->posted.empty() || !q->sent.empty() || q->active || q->handling_send) idle = false;
+            for (HWND pw : q->paint) {
+                Window* w = find(pw);
+                if (w && !w->invalid.empty() && is_showing(w) && !w->update_disabled) idle = false;
             }
-            calm = idle ? calm + 1 : 0;
         }
-        // Two calm looks a millisecond apart: a message in flight between threads shows up.
-        if (calm >= 2) return true;
+        if (idle) return true;
         if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Woken when a queue runs dry; the short time-out covers threads that never wait.
+        s.idle_cv.wait_for(lk, std::chrono::milliseconds(1));
     }
 }
 

@@ -140,6 +140,8 @@ struct State {
     // Tracking (WinTrackRect): mouse and keys go to this queue, addressed to track_hwnd.
     Queue* track_queue = nullptr;
     HWND track_hwnd = 0;
+    // Told whenever a queue runs out of work, for pm_wait_idle.
+    std::condition_variable idle_cv;
     // The desktop background still to paint.
     Region desktop_dirty;
     bool desktop_painting = false;
@@ -183,7 +185,8 @@ void invalidate_locked(Window* w, const Region& r_window, bool children, const W
 void expose_locked(Window* parent, const Region& r_root, const Window* skip);
 void invalidate_subtree_locked(Window* w);
 RECTL screen_rect(const Window* w);  // its rectangle on the root's plane
-Region visible_region_locked(const Window* w, bool clip_children);  // on the root's plane
+// On the root's plane; only within `limit` (root coordinates) when one is given.
+Region visible_region_locked(const Window* w, bool clip_children, const RECTL* limit = nullptr);
 void drop_paint_locked(Window* w);
 // Paints what is pending of the desktop's background. Lock NOT held.
 void flush_desktop();
