@@ -65,6 +65,7 @@ struct FTIME {
 };
 typedef FDATE* PFDATE;
 typedef FTIME* PFTIME;
+static_assert(sizeof(FDATE) == 2 && sizeof(FTIME) == 2);
 
 // Conversions between the stamps and their packed 16-bit values.
 USHORT dos_fdate_to_ushort(FDATE d);
