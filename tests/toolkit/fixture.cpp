@@ -1,4 +1,5 @@
 #include "fixture.h"
+#include "toolkit/platform/automation/automation.h"
 #include <cstdlib>
 
 namespace tltest {
@@ -67,20 +68,8 @@ bool Toolkit::pump_until(const std::function<bool()>& done, int ms) {
     return done();
 }
 
-void click(HWND hwnd, int button) {
-    SWP swp{};
-    WinQueryWindowPos(hwnd, &swp);
-    POINTL p{swp.cx / 2, swp.cy / 2};
-    WinMapWindowPoints(hwnd, HWND_DESKTOP, &p, 1);
-    pm_input_mouse_move(p.x, p.y);
-    pm_input_mouse_button(button, true, p.x, p.y);
-    pm_input_mouse_button(button, false, p.x, p.y);
-}
+void click(HWND hwnd, int button) { EXPECT_TRUE(automation::click(hwnd, button)); }
 
-void key(USHORT ch, USHORT vk, ULONG extra) {
-    ULONG flags = extra | (ch ? KC_CHAR : 0) | (vk ? KC_VIRTUALKEY : 0);
-    pm_input_char(flags, 1, 0, ch, vk);
-    pm_input_char(flags | KC_KEYUP, 1, 0, ch, vk);
-}
+void press(const char* key) { EXPECT_TRUE(automation::press_key(key)) << key; }
 
 }  // namespace tltest

@@ -45,8 +45,8 @@ bool semaphores_present();
 #define NEED_SEMAPHORES() \
     if (!tltest::semaphores_present()) GTEST_SKIP() << "the control program has no semaphores in this build"
 
-// Real input at a window's centre.
+// Real input through the automation: a click at a window's centre, a named key.
 void click(HWND hwnd, int button = 1);
-void key(USHORT ch, USHORT vk = 0, ULONG extra = 0);
+void press(const char* key);
 
 }  // namespace tltest

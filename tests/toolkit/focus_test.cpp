@@ -49,13 +49,13 @@ TEST_F(ToolkitFocus, TabAndShiftTabWalkTheLayoutOrder) {
 TEST_F(ToolkitFocus, TabKeysFromRealInput) {
     tl_window_show(frame);
     WinSetFocus(HWND_DESKTOP, p);
-    key(9);
+    press("Tab");
     ASSERT_TRUE(pump_until([&] { return focus() == q; })) << "Tab in an entry field moves on";
     EXPECT_EQ(text_of(q), "q") << "and is not typed";
-    key(9, 0, KC_SHIFT);
+    press("Shift+Tab");
     EXPECT_TRUE(pump_until([&] { return focus() == p; }));
     WinSetFocus(HWND_DESKTOP, r);
-    key(0, VK_DOWN);
+    press("Down");
     EXPECT_TRUE(pump_until([&] { return focus() == p; })) << "arrow keys move on from buttons";
 }
 

@@ -93,12 +93,12 @@ TEST_F(ToolkitProcedures, ButtonClicksRunTheHandlerFromAPostedMessage) {
     EXPECT_EQ(last_data, (void*)9);
 
     WinSetFocus(HWND_DESKTOP, button);
-    for (USHORT ch : {USHORT(' '), USHORT(13)}) {
+    for (const char* k : {"Space", "Enter"}) {
         clicks = 0;
-        key(ch);
+        press(k);
         EXPECT_TRUE(pump_until([] { return clicks > 0; }));
         pump(50);
-        EXPECT_EQ(clicks, 1) << "one key stroke is one click, key " << ch;
+        EXPECT_EQ(clicks, 1) << "one key stroke is one click: " << k;
     }
 }
 

@@ -178,3 +178,85 @@ TEST_F(ToolkitSignals, SetFocusOnlyWhenGained) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::pair<HWND, int>> values;
+int on_value(HWND w, int v, void*) {
+    values.push_back({w, v});
+    return 0;
+}
+
+class ToolkitControlSignals : public ToolkitSignals {
+protected:
+    void SetUp() override {
+        ToolkitSignals::SetUp();
+        NEED_CONTROLS();
+        values.clear();
+        frame = window(300, 200);
+        box = tl_box_new(BOXVERT, 0);
+        tl_box_pack_start(frame, box, 0, 0, 1, 1, 0);
+    }
+    HWND frame = 0, box = 0;
+};
+
+TEST_F(ToolkitControlSignals, SliderReportsEachValueOncePerRule) {
+    HWND slider = tl_slider_new(0, 10, 0);
+    tl_box_pack_start(box, slider, 200, 40, 0, 0, 0);
+    tl_window_redraw(frame);
+    tl_signal_connect(slider, "value_changed", TL_SIGNAL_FUNC(on_value), nullptr);
+    USHORT id = WinQueryWindowUShort(slider, QWS_ID);
+    tl_slider_set_pos(slider, 3);
+    for (USHORT code : {SLN_SLIDERTRACK, SLN_SLIDERTRACK, SLN_CHANGE, SLN_CHANGE})
+        tl::dispatch(box, WM_CONTROL, MPFROM2SHORT(id, code), MPFROMHWND(slider));
+    // The tracking rule and the change rule keep separate memories.
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0].second, 3);
+    EXPECT_EQ(values[1].second, 3);
+    EXPECT_EQ((long)(intptr_t)tl_window_get_data(slider, "_tl_slider_value"), 3);
+}
+
+TEST_F(ToolkitControlSignals, ScrollBarsStepWithinTheirRange) {
+    HWND bar = tl_scrollbar_new(1, 0);
+    tl_box_pack_start(box, bar, 20, 100, 0, 0, 0);
+    tl_scrollbar_set_range(bar, 100, 10);  // positions 0 to 90, page of 10
+    tl_scrollbar_set_pos(bar, 85);
+    tl_signal_connect(bar, "value_changed", TL_SIGNAL_FUNC(on_value), nullptr);
+    USHORT id = WinQueryWindowUShort(bar, QWS_ID);
+    struct { USHORT cmd; USHORT pos; int expect; } cases[] = {
+        {SB_LINEDOWN, 0, 86}, {SB_PAGEDOWN, 0, 90}, {SB_PAGEDOWN, 0, 90}, {SB_LINEUP, 0, 89},
+        {SB_SLIDERTRACK, 40, 40}, {SB_ENDSCROLL, 0, -1}, {SB_SLIDERPOSITION, 40, -1},
+    };
+    for (auto& c : cases) {
+        values.clear();
+        WinSendMsg(box, WM_VSCROLL, MPFROMSHORT(id), MPFROM2SHORT(c.pos, c.cmd));
+        if (c.expect < 0) {
+            EXPECT_TRUE(values.empty()) << "command " << c.cmd << " reaches no handler";
+            continue;
+        }
+        ASSERT_EQ(values.size(), 1u) << "command " << c.cmd;
+        EXPECT_EQ(values[0].second, c.expect) << "command " << c.cmd;
+        if (c.cmd != SB_SLIDERTRACK) {
+            EXPECT_EQ((int)tl_scrollbar_get_pos(bar), c.expect);
+        }
+    }
+}
+
+TEST_F(ToolkitControlSignals, ListSelectionReportsTheCursorIndex) {
+    HWND list = tl_listbox_new(0, 0);
+    tl_box_pack_start(box, list, 100, 100, 0, 0, 0);
+    const char* items[] = {"one", "two", "three"};
+    EXPECT_EQ(tl_listbox_append_list(list, items, 3), 3);
+    tl_signal_connect(list, "item-select", TL_SIGNAL_FUNC(on_value), nullptr);
+    tl_listbox_select(list, 2, 1);
+    pm_wait_idle(1000);
+    pump(20);
+    ASSERT_FALSE(values.empty());
+    EXPECT_EQ(values.back().second, 2);
+    EXPECT_EQ(tl_listbox_selected(list), 2);
+    char text[16];
+    tl_listbox_get_text(list, 2, text, sizeof text);
+    EXPECT_STREQ(text, "three");
+}
+
+}  // namespace

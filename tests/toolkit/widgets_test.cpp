@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <string>
 #include "fixture.h"
+#include "toolkit/platform/automation/automation.h"
 #include "test_support.h"
 #include "toolkit/widgets/pixmap.h"
 
@@ -22,7 +23,7 @@ TEST_F(ToolkitWidgets, AutomaticControlIdsCountFromTenThousandAndWrap) {
     HWND own = tl_listbox_new(42, 0);
     EXPECT_EQ(WinQueryWindowUShort(own, QWS_ID), 42u) << "a given id is kept";
     ULONG id = 0;
-    for (ULONG expect = 10012; expect <= 65533; ++expect) id = tl::next_control_id();
+    for (ULONG expect = 10011; expect <= 65533; ++expect) id = tl::next_control_id();
     EXPECT_EQ(id, 65533u);
     EXPECT_EQ(tl::next_control_id(), 10000u);
 }
@@ -119,13 +120,17 @@ TEST_F(ToolkitWidgets, DisableIsNotCumulative) {
     tl_window_disable(e);
     EXPECT_EQ(data(e, "_tl_disabled"), 1);
     EXPECT_TRUE(WinIsWindowEnabled(e)) << "PM keeps it enabled: the text can still be selected";
-    WinSendMsg(e, WM_CHAR, MPFROMSHORT(KC_CHAR), MPFROMSHORT('x'));
+    tl_window_show(f);
+    WinSetFocus(HWND_DESKTOP, e);
+    automation::type_text("xy");
+    pm_wait_idle(1000);
+    pump(20);
     EXPECT_EQ(text_of(e), "") << "typing into a disabled entry field does nothing";
     tl_window_enable(e);
     EXPECT_EQ(data(e, "_tl_disabled"), 0);
     WinSetFocus(HWND_DESKTOP, e);
-    WinSendMsg(e, WM_CHAR, MPFROMSHORT(KC_CHAR), MPFROMSHORT('x'));
-    EXPECT_EQ(text_of(e), "x");
+    automation::type_text("xy");
+    EXPECT_TRUE(pump_until([&] { return text_of(e) == "xy"; })) << text_of(e);
     HWND s = tl_text_new("static", 0);
     tl_window_disable(s);
     EXPECT_FALSE(WinIsWindowEnabled(s)) << "other classes are disabled in PM";

@@ -249,4 +249,48 @@ TEST_F(Files, FullDiskIsReportedNotHidden) {
     EXPECT_EQ(fs::file_size(host('C') / "dir" / "big.bin"), 1000u);
 }
 
+int denied_steps() {
+    HFILE h;
+    ULONG action;
+    if (DosOpen("C:\\locked\\new.txt", &h, &action, 0, 0, OPEN_ACTION_CREATE_IF_NEW, kRW, nullptr) != ERROR_ACCESS_DENIED) return 1;
+    if (DosCreateDir("C:\\locked\\sub", nullptr) != ERROR_ACCESS_DENIED) return 2;
+    if (DosDelete("C:\\locked\\kept.txt") != ERROR_ACCESS_DENIED) return 3;
+    if (DosMove("C:\\locked\\kept.txt", "C:\\locked\\moved.txt") != ERROR_ACCESS_DENIED) return 4;
+    if (DosOpen("C:\\locked\\kept.txt", &h, &action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS, kRW, nullptr) != ERROR_ACCESS_DENIED) return 5;
+    if (DosOpen("C:\\locked\\kept.txt", &h, &action, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS, kRO, nullptr) != NO_ERROR) return 6;
+    DosClose(h);
+    return 0;
+}
+
+TEST_F(Files, HostPermissionErrorsAreAccessDenied) {
+    // A folder the caller may read but not change, owned by someone else.
+    fs::create_directories(host('C') / "locked");
+    write_file(host('C') / "locked" / "kept.txt", "k");
+    fs::permissions(host('C') / "locked" / "kept.txt", fs::perms(0644));
+    fs::permissions(host('C') / "locked", fs::perms(0555));
+    for (fs::path p = host('C'); p != p.root_path(); p = p.parent_path()) {
+        if (p == fs::temp_directory_path()) break;
+        fs::permissions(p, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+    }
+    int result;
+    if (getuid() != 0) {
+        result = denied_steps();
+    } else {
+        // The superuser passes every permission check, so a child becomes an ordinary user.
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(20);
+            _exit(denied_steps());
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        result = WEXITSTATUS(status);
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(read_file(host('C') / "locked" / "kept.txt"), "k");
+    fs::permissions(host('C') / "locked", fs::perms(0755));
+}
+
 }  // namespace

@@ -1,6 +1,9 @@
 // Pointers and icons: resources, stock pointers, icon file decoding and drawing them.
 #include "canvas.h"
 #include "gpi/icon_file.h"
+#include "test_support.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -120,6 +123,52 @@ TEST(Pointers, DrawingKeepsTransparentPixelsAndStretches) {
     EXPECT_GT(big_drawn, drawn * 3);
     EXPECT_LT(big_drawn, drawn * 5);
     WinDestroyPointer(p);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Icons, FileIconsThroughTheDrives) {
+    trellis_test::TestDrives drives;
+    std::filesystem::create_directories(drives.host('C') / "ICONS");
+    std::vector<BYTE> ico = os2_color_icon();
+    trellis_test::write_file(drives.host('C') / "ICONS" / "A.ICO", std::string(ico.begin(), ico.end()));
+    trellis_test::write_file(drives.host('C') / "ICONS" / "readme.txt", "not an icon");
+
+    HPOINTER a = WinLoadFileIcon("C:\\ICONS\\A.ICO", TRUE);
+    ASSERT_NE(a, 0u);
+    POINTERINFO pi{};
+    ASSERT_TRUE(WinQueryPointerInfo(a, &pi));
+    BITMAPINFOHEADER bh{};
+    GpiQueryBitmapParameters(pi.hbmColor, &bh);
+    EXPECT_EQ(bh.cx, 2);
+    Canvas cv(4, 4);
+    cv.clear(0x00FF00);
+    WinDrawPointer(cv.hps, 0, 0, a, DP_NORMAL);
+    EXPECT_EQ(cv.at(0, 0), 0xFF0000u);
+    EXPECT_EQ(cv.at(1, 0), 0x00FF00u) << "transparent";
+    EXPECT_EQ(cv.at(1, 1), 0x0000FFu);
+    EXPECT_TRUE(WinDestroyPointer(a));
+
+    // Names resolve without regard to case; other files and folders get stock pictures.
+    HPOINTER txt = WinLoadFileIcon("c:\\icons\\README.TXT", TRUE);
+    HPOINTER dir = WinLoadFileIcon("C:\\ICONS", TRUE);
+    ASSERT_NE(txt, 0u);
+    ASSERT_NE(dir, 0u);
+    POINTERINFO ti{}, di{};
+    WinQueryPointerInfo(txt, &ti);
+    WinQueryPointerInfo(dir, &di);
+    Canvas t(32, 32), d(32, 32);
+    WinDrawPointer(t.hps, 0, 0, txt, DP_NORMAL);
+    WinDrawPointer(d.hps, 0, 0, dir, DP_NORMAL);
+    EXPECT_NE(t.pixels(), d.pixels()) << "a folder does not look like a file";
+    EXPECT_EQ(WinLoadFileIcon("C:\\ICONS\\MISSING.ICO", TRUE), 0u);
+
+    HPOINTER s1 = WinLoadFileIcon("C:\\ICONS\\A.ICO", FALSE), s2 = WinLoadFileIcon("C:\\ICONS\\A.ICO", FALSE);
+    EXPECT_EQ(s1, s2) << "shared icons are loaded once";
+    EXPECT_FALSE(WinDestroyPointer(s1));
+    EXPECT_TRUE(WinFreeFileIcon(s1));
 }
 
 }  // namespace

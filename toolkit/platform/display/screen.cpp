@@ -28,9 +28,10 @@ struct DamageState {
     Region pending;
 };
 
+// Painting threads may outlive static destruction at exit, so this is never destroyed.
 DamageState& damage_state() {
-    static DamageState d;
-    return d;
+    static auto* d = new DamageState;
+    return *d;
 }
 
 std::atomic<long long> painted{0};

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "display/screen.h"
+#include "gpi/gpi.h"
 #include "pm/input.h"
 #include "pm/pm.h"
 
@@ -91,6 +92,36 @@ int pm_button(Uint8 b) {
     }
 }
 
+// Shows the window system's current pointer as the SDL window's cursor.
+class Cursor {
+public:
+    ~Cursor() { release(); }
+    void release() {
+        if (cursor_) SDL_FreeCursor(cursor_);
+        cursor_ = nullptr;
+    }
+    void follow() {
+        HPOINTER p = WinQueryPointer(HWND_DESKTOP);
+        if (p == shown_) return;
+        shown_ = p;
+        LONG w, h, hx, hy;
+        std::vector<std::uint32_t> argb;
+        if (!gpi_pointer_picture(p, &w, &h, &hx, &hy, &argb) || w <= 0 || h <= 0) return;
+        SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (!surf) return;
+        SDL_Cursor* c = SDL_CreateColorCursor(surf, hx, h - 1 - hy);
+        SDL_FreeSurface(surf);
+        if (!c) return;
+        SDL_SetCursor(c);
+        if (cursor_) SDL_FreeCursor(cursor_);
+        cursor_ = c;
+    }
+
+private:
+    HPOINTER shown_ = 0;
+    SDL_Cursor* cursor_ = nullptr;
+};
+
 void run(State& st) {
     SIZEL size = screen_size();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -130,7 +161,9 @@ void run(State& st) {
     auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
     bool full = true;
     LONG mouse_x = 0, mouse_y = 0;
+    Cursor cursor;
     while (!st.stop.load()) {
+        cursor.follow();
         SDL_Event ev;
         int waited = SDL_WaitEventTimeout(&ev, 8);
         while (waited) {
@@ -179,6 +212,7 @@ void run(State& st) {
                 case SDL_KEYUP: {
                     SDL_Keycode k = ev.key.keysym.sym;
                     USHORT vk = virtual_key(k), ch = key_char(k);
+                    if (vk == VK_TAB && (ev.key.keysym.mod & KMOD_SHIFT)) vk = VK_BACKTAB;
                     ULONG f = shift_flags(ev.key.keysym.mod) | KC_SCANCODE;
                     if (ev.type == SDL_KEYUP) f |= KC_KEYUP;
                     if (ev.key.repeat) f |= KC_PREVDOWN;
@@ -228,6 +262,7 @@ void run(State& st) {
             st.cv.notify_all();
         }
     }
+    cursor.release();
     SDL_DestroyTexture(tex);
     SDL_DestroyRenderer(ren);
     SDL_DestroyWindow(win);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <fcntl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -35,6 +36,28 @@ ULONG base_bits(const struct stat& st) {
     return a;
 }
 
+// Where the host file system has no extended attributes, the bits are kept for the life of
+// the process instead, by file identity, so that searches and status still agree.
+std::mutex g_fallback_mu;
+std::map<std::pair<dev_t, ino_t>, ULONG> g_fallback;
+
+ULONG fallback_bits(const struct stat& st) {
+    std::lock_guard<std::mutex> g(g_fallback_mu);
+    auto it = g_fallback.find({st.st_dev, st.st_ino});
+    return it == g_fallback.end() ? 0 : it->second;
+}
+
+void set_fallback_bits(const struct stat& st, ULONG bits) {
+    std::lock_guard<std::mutex> g(g_fallback_mu);
+    if (bits) g_fallback[{st.st_dev, st.st_ino}] = bits;
+    else g_fallback.erase({st.st_dev, st.st_ino});
+}
+
+ULONG stored_or_fallback(const char* buf, ssize_t n, const struct stat& st) {
+    if (n < 0 && errno == ENOTSUP) return fallback_bits(st) & stored_bits(st);
+    return parse_bits(buf, n, st);
+}
+
 mode_t current_umask() {
     static const mode_t m = [] {
         mode_t u = ::umask(022);
@@ -49,13 +72,13 @@ mode_t current_umask() {
 ULONG read_attributes(const std::string& host, const struct stat& st) {
     char buf[16];
     ssize_t n = ::getxattr(host.c_str(), kAttrName, buf, sizeof buf);
-    return base_bits(st) | parse_bits(buf, n, st);
+    return base_bits(st) | stored_or_fallback(buf, n, st);
 }
 
 ULONG read_attributes_fd(int fd, const struct stat& st) {
     char buf[16];
     ssize_t n = ::fgetxattr(fd, kAttrName, buf, sizeof buf);
-    return base_bits(st) | parse_bits(buf, n, st);
+    return base_bits(st) | stored_or_fallback(buf, n, st);
 }
 
 APIRET write_attributes(const std::string& host, ULONG attrs) {
@@ -65,10 +88,13 @@ APIRET write_attributes(const std::string& host, ULONG attrs) {
     ULONG stored = attrs & stored_bits(st);
     std::string v = std::to_string(stored);
     if (stored) {
-        if (::setxattr(host.c_str(), kAttrName, v.data(), v.size(), 0) != 0 && errno != ENOTSUP)
-            return from_errno(errno, ERROR_FILE_NOT_FOUND);
-    } else if (::removexattr(host.c_str(), kAttrName) != 0 && errno != ENODATA && errno != ENOTSUP) {
-        return from_errno(errno);
+        if (::setxattr(host.c_str(), kAttrName, v.data(), v.size(), 0) != 0) {
+            if (errno != ENOTSUP) return from_errno(errno, ERROR_FILE_NOT_FOUND);
+            set_fallback_bits(st, stored);
+        }
+    } else if (::removexattr(host.c_str(), kAttrName) != 0 && errno != ENODATA) {
+        if (errno != ENOTSUP) return from_errno(errno);
+        set_fallback_bits(st, 0);
     }
     if (S_ISDIR(st.st_mode)) return NO_ERROR;
     mode_t mode = st.st_mode & 07777;

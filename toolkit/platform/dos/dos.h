@@ -7,7 +7,8 @@
 // Without TRELLIS_DRIVES, drive C: is a per-user sandbox ($XDG_DATA_HOME/trellis/drives/C),
 // provisioned on first use with a CONFIG.SYS and \OS2\INSTALL\. Names resolve without regard
 // to case against what exists and keep their case when created; no path reaches a host file
-// outside the mapped folders.
+// outside the mapped folders. Names below "\DEV\" at a drive's root are devices, and there
+// are none.
 //
 // Every call returns an APIRET from types.h (NO_ERROR on success); none throws.
 #pragma once
@@ -65,6 +66,7 @@ struct FTIME {
 };
 typedef FDATE* PFDATE;
 typedef FTIME* PFTIME;
+static_assert(sizeof(FDATE) == 2 && sizeof(FTIME) == 2);
 
 // Conversions between the stamps and their packed 16-bit values.
 USHORT dos_fdate_to_ushort(FDATE d);
@@ -342,7 +344,10 @@ APIRET DosSetCurrentDir(PCSZ pszDir);
 APIRET DosQueryCurrentDir(ULONG disknum, PBYTE pBuf, PULONG pcbBuf);
 
 // ---------------------------------------------------------------------------------------------
-// Files
+// Files. A missing file opened without OPEN_ACTION_CREATE_IF_NEW, or an existing one with
+// OPEN_ACTION_FAIL_IF_EXISTS, gives ERROR_OPEN_FAILED; a missing folder ERROR_PATH_NOT_FOUND.
+// The read-only attribute refuses writing, replacing and deleting for every host user, and
+// the sharing modes hold between the opens of this process.
 
 APIRET DosOpen(PCSZ pszFileName, PHFILE pHf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute,
                ULONG fsOpenFlags, ULONG fsOpenMode, PEAOP2 peaop2);
@@ -367,14 +372,17 @@ APIRET DosDeleteDir(PCSZ pszDir);
 APIRET DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf);
 // FIL_STANDARD: sets the three stamps (a zero date and time leaves that stamp unchanged) and
 // the attributes. Read-only is the host's write permission; hidden, system and archived are
-// kept in the extended attribute "user.trellis.attr" (where the host file system has none,
-// they are accepted but read back as 0).
+// kept in the extended attribute "user.trellis.attr"; where the host file system has none,
+// they are kept in memory for the life of the process. The creation stamp is kept in
+// "user.trellis.created" (without it, the older of the host's change and write times).
 APIRET DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf,
                       ULONG flOptions);
 
 // Searches: the pattern's last component may contain * and ?; ulAttribute selects hidden,
 // system and directory entries besides ordinary files, MUST_HAVE_* bits require attributes.
 // *phdir HDIR_CREATE gives a new handle; *pcFileNames in: entries wanted, out: found.
+// Entries come "." and ".." first (below a root), then by name without regard to case.
+// A pattern that matches nothing gives ERROR_NO_MORE_FILES and leaves no handle open.
 APIRET DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID pfindbuf,
                     ULONG cbBuf, PULONG pcFileNames, ULONG ulInfoLevel);
 APIRET DosFindNext(HDIR hDir, PVOID pfindbuf, ULONG cbfindbuf, PULONG pcFilenames);
@@ -432,7 +440,10 @@ APIRET DosWaitThread(PTID ptid, ULONG option);
 APIRET DosGetInfoBlocks(PTIB* pptib, PPIB* pppib);
 
 // ---------------------------------------------------------------------------------------------
-// Semaphores. Names begin "\SEM32\" in any case; named ones are shared between processes.
+// Semaphores. Names begin "\SEM32\" in any case; named ones are shared between processes
+// and outlive a process only while another still has them open. An unnamed semaphore is
+// private to the process, with or without DC_SEM_SHARED. A mutex whose owner ended without
+// releasing it goes to the next requester with ERROR_SEM_OWNER_DIED.
 
 APIRET DosCreateMutexSem(PCSZ pszName, PHMTX phmtx, ULONG flAttr, BOOL fState);
 APIRET DosOpenMutexSem(PCSZ pszName, PHMTX phmtx);

@@ -108,9 +108,9 @@ struct Canvas32 {
             }
     }
     void glyph(char ch, LONG x0, LONG y0, int scale, std::uint32_t c) {
-        FontSpec spec;
-        spec.em_px = 9 * scale;
-        auto f = make_builtin_font(spec);
+        FontRequest req;
+        req.em_px = 9 * scale;
+        auto f = make_builtin_font(req);
         const Glyph& g = f->glyph(static_cast<unsigned char>(ch));
         for (int r = 0; r < g.height; ++r)
             for (int col = 0; col < g.width; ++col)
@@ -226,9 +226,10 @@ Picture stock_picture(LONG id, LONG* hx, LONG* hy) {
     }
 }
 
+// Kept for the life of the process: the display thread may still ask for the pointer at exit.
 std::mutex stock_lock;
-std::map<LONG, HPOINTER> stock;
-std::map<std::string, HPOINTER> shared_icons;
+std::map<LONG, HPOINTER>& stock = *new std::map<LONG, HPOINTER>;
+std::map<std::string, HPOINTER>& shared_icons = *new std::map<std::string, HPOINTER>;
 HPOINTER current_pointer = 0;
 
 HBITMAP mask_bitmap(const Picture& p) {

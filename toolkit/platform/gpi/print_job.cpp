@@ -45,7 +45,7 @@ struct Job {
     ULONG pages = 0;
 };
 std::mutex jobs_lock;
-std::map<HDC, Job> jobs;
+std::map<HDC, Job>& jobs = *new std::map<HDC, Job>;  // outlives static destruction
 
 }  // namespace
 

@@ -2,7 +2,6 @@
 // added to the update regions of the windows under it, and each window repaints on its own
 // thread when its queue is otherwise empty. The desktop paints its background itself.
 #include <cstring>
-#include <thread>
 #include <unordered_map>
 
 #include "display/screen.h"
@@ -30,46 +29,11 @@ struct PsInfo {
 std::mutex ps_mu;
 std::unordered_map<HPS, PsInfo> ps_table;
 
-void desktop_painter_loop() {
-    State& s = wm();
-    for (;;) {
-        Region dirty;
-        Region vis;
-        {
-            Lock lk(s.mu);
-            s.desktop_cv.wait(lk, [&] { return !s.desktop_dirty.empty(); });
-            dirty = s.desktop_dirty;
-            s.desktop_dirty.clear();
-            s.desktop_painting = true;
-            vis = Region(screen_bounds());
-            for (Window* c = s.desktop.first; c; c = c->next)
-                if (c->style & WS_VISIBLE) vis.subtract(screen_rect(c));
-        }
-        vis.intersect(dirty);
-        if (!vis.empty()) {
-            HPS hps = gpi_create_window_ps(HWND_DESKTOP, POINTL{0, 0}, vis);
-            if (hps) {
-                RECTL b = vis.bounds();
-                WinFillRect(hps, &b, CLR_DARKCYAN);
-                gpi_destroy_window_ps(hps);
-            }
-        }
-        Lock lk(s.mu);
-        s.desktop_painting = false;
-    }
-}
-
 void dirty_desktop_locked(const Region& r) {
     State& s = wm();
     Region clipped = r;
     clipped.intersect(screen_bounds());
-    if (clipped.empty()) return;
-    s.desktop_dirty.unite(clipped);
-    if (!s.desktop_painter) {
-        s.desktop_painter = true;
-        std::thread(desktop_painter_loop).detach();
-    }
-    s.desktop_cv.notify_all();
+    if (!clipped.empty()) s.desktop_dirty.unite(clipped);
 }
 
 void font_for(HWND hwnd, HPS hps) {
@@ -160,6 +124,33 @@ void expose_locked(Window* parent, const Region& r_root, const Window* skip) {
 }
 
 void drop_paint_locked(Window* w) { w->invalid.clear(); }
+
+// The desktop has no thread of its own: whoever uncovered it paints it, once the lock is free.
+void flush_desktop() {
+    State& s = wm();
+    for (;;) {
+        Region vis;
+        {
+            Lock lk(s.mu);
+            if (s.desktop_dirty.empty()) return;
+            vis = Region(screen_bounds());
+            for (Window* c = s.desktop.first; c; c = c->next)
+                if (c->style & WS_VISIBLE) vis.subtract(screen_rect(c));
+            vis.intersect(s.desktop_dirty);
+            s.desktop_dirty.clear();
+            s.desktop_painting = true;
+        }
+        if (!vis.empty()) {
+            if (HPS hps = gpi_create_window_ps(HWND_DESKTOP, POINTL{0, 0}, vis)) {
+                RECTL b = vis.bounds();
+                WinFillRect(hps, &b, CLR_DARKCYAN);
+                gpi_destroy_window_ps(hps);
+            }
+        }
+        Lock lk(s.mu);
+        s.desktop_painting = false;
+    }
+}
 
 }  // namespace pm
 
@@ -265,6 +256,7 @@ HPS WinGetPS(HWND hwnd) {
 BOOL WinReleasePS(HPS hps) { return WinEndPaint(hps); }
 
 BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren) {
+    DesktopFlush flush;
     State& s = wm();
     Lock lk(s.mu);
     Window* w = find_any(hwnd);

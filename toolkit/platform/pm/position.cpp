@@ -33,6 +33,7 @@ RECTL parent_area_locked(Window* w) {
 }  // namespace
 
 BOOL WinSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
+    DesktopFlush flush;
     State& s = wm();
     SWP swp{fl, cy, cx, y, x, behind, hwnd, 0, 0};
     ULONG state_change = 0;  // SWP_MINIMIZE / SWP_MAXIMIZE / SWP_RESTORE actually done
@@ -289,6 +290,7 @@ HWND WinWindowFromPoint(HWND hwnd, PPOINTL pptl, BOOL fChildren) {
 }
 
 BOOL WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL fRedraw) {
+    DesktopFlush flush;
     State& s = wm();
     Lock lk(s.mu);
     Window* w = find(hwnd);

@@ -29,6 +29,7 @@ void end_queue_locked(Queue* q);
 
 ThreadState::~ThreadState() {
     if (!queue) return;
+    DesktopFlush flush;
     State& s = wm();
     Lock lk(s.mu);
     Queue* q = queue;
@@ -406,6 +407,7 @@ HMQ WinCreateMsgQueue(HAB hab, LONG) {
 }
 
 BOOL WinDestroyMsgQueue(HMQ hmq) {
+    DesktopFlush flush;
     State& s = wm();
     Queue* q = t_state.queue;
     if (!q || q->h != hmq) {
@@ -620,12 +622,11 @@ bool pm_wait_idle(ULONG ms) {
     for (;;) {
         {
             Lock lk(s.mu);
-            bool idle = true;
+            bool idle = s.desktop_dirty.empty() && !s.desktop_painting;
             for (auto& [h, q] : s.queues) {
                 (void)h;
                 if (q == t_state.queue) continue;  // the caller's own queue cannot drain while it waits
                 if (!q->posted.empty() || !q->sent.empty() || q->active || q->handling_send) idle = false;
-                if (!s.desktop_dirty.empty() || s.desktop_painting) idle = false;
                 for (HWND pw : q->paint) {
                     Window* w = find(pw);
                     if (w && !w->invalid.empty() && is_showing(w) && !w->update_disabled) idle = false;

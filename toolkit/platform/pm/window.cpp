@@ -262,6 +262,7 @@ HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle
 }
 
 BOOL WinDestroyWindow(HWND hwnd) {
+    DesktopFlush flush;
     State& s = wm();
     std::vector<HWND> order;
     HWND refocus = 0;

@@ -138,10 +138,8 @@ struct State {
     // Tracking (WinTrackRect): mouse and keys go to this queue, addressed to track_hwnd.
     Queue* track_queue = nullptr;
     HWND track_hwnd = 0;
-    // The desktop background still to paint, and the thread that paints it.
+    // The desktop background still to paint.
     Region desktop_dirty;
-    std::condition_variable desktop_cv;
-    bool desktop_painter = false;
     bool desktop_painting = false;
 };
 
@@ -185,6 +183,15 @@ void invalidate_subtree_locked(Window* w);
 RECTL screen_rect(const Window* w);  // its rectangle on the root's plane
 Region visible_region_locked(const Window* w, bool clip_children);  // on the root's plane
 void drop_paint_locked(Window* w);
+// Paints what is pending of the desktop's background. Lock NOT held.
+void flush_desktop();
+// Declared before a Lock, it paints the desktop after the lock is let go.
+struct DesktopFlush {
+    DesktopFlush() = default;
+    DesktopFlush(const DesktopFlush&) = delete;
+    DesktopFlush& operator=(const DesktopFlush&) = delete;
+    ~DesktopFlush() { flush_desktop(); }
+};
 
 // Focus bookkeeping when a subtree goes away (lock held).
 void forget_window_locked(Window* w);

@@ -70,12 +70,18 @@ void move_selection(HWND hwnd, Combo& c, int step) {
     WinSendMsg(c.list, LM_SETTOPINDEX, MPFROMSHORT(static_cast<USHORT>(next)), 0);
 }
 
+MRESULT EXPENTRY_combo(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
 void paint(HWND hwnd, Combo& c) {
     look::Paint p(hwnd);
     HPS hps = p.hps();
     if (!hps || kind(hwnd) == CBS_SIMPLE) return;
     RECTL r = look::window_rect(hwnd);
     LONG eh = std::min<LONG>(entry_height(hwnd), r.yTop);
+    // Below a closed list the combo box shows the default background, unless a subclass
+    // has taken that part over (it paints it before this procedure runs).
+    bool subclassed = reinterpret_cast<PFNWP>(WinQueryWindowPtr(hwnd, QWP_PFNWP)) != EXPENTRY_combo;
+    if (!c.dropped && !subclassed) look::fill(hps, look::rect(0, 0, r.xRight, r.yTop - eh), look::kFace);
     RECTL b = look::rect(r.xRight - button_width(hwnd), r.yTop - eh, r.xRight, r.yTop);
     look::fill(hps, b, look::kFace);
     if (c.dropped) look::sunken(hps, b, 2); else look::raised(hps, b, 2);

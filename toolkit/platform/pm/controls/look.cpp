@@ -114,7 +114,12 @@ LONG descender(HPS hps) {
 void text(HPS hps, const RECTL& r, std::string_view s, LONG rgb, ULONG flags) {
     if (s.empty()) return;
     RECTL q = r;
-    WinDrawText(hps, static_cast<LONG>(s.size()), s.data(), &q, rgb, 0, flags);
+    // One line per call, as the window system draws text; a paragraph when it may wrap or
+    // holds line ends.
+    if ((flags & DT_WORDBREAK) || s.find('\n') != std::string_view::npos)
+        gpi_draw_text_block(hps, static_cast<LONG>(s.size()), s.data(), &q, rgb, 0, flags | DT_WORDBREAK);
+    else
+        WinDrawText(hps, static_cast<LONG>(s.size()), s.data(), &q, rgb, 0, flags);
 }
 
 size_t fit_chars(HPS hps, std::string_view s, LONG width) {

@@ -35,7 +35,8 @@ void paint(HWND hwnd, Static& s) {
         break;
     }
     case SS_GROUPBOX: {
-        // The interior is left to the siblings inside the group; only the frame is ours.
+        // The controls of the group lie above it and are not painted over.
+        look::fill(hps, r, c.back);
         LONG lh = look::line_height(hps);
         LONG frame_top = r.yTop - lh / 2;
         RECTL frame = look::rect(r.xLeft, r.yBottom, r.xRight, frame_top);

@@ -1,0 +1,7 @@
+#!/bin/sh
+# Window manager benchmarks (release build): cross-thread send round trips, window churn.
+set -e
+here=$(cd "$(dirname "$0")/../.." && pwd)
+bin="$here/build/release/bin/pm_bench"
+[ -x "$bin" ] || bin=$(find "$here/build/release" -name pm_bench -type f | head -n 1)
+TRELLIS_DISPLAY=headless "$bin" --benchmark_min_time=0.5 "$@"

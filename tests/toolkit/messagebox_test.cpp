@@ -1,0 +1,85 @@
+// Message boxes answered through real input on the box's buttons.
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <string>
+#include "fixture.h"
+#include "toolkit/platform/automation/automation.h"
+
+using namespace tltest;
+
+namespace {
+
+class ToolkitMessageBox : public Toolkit {};
+
+// Runs `work` on a thread with a message queue (the automation looks at windows through
+// the window manager, which wants one); join() waits for it.
+class Helper {
+public:
+    explicit Helper(std::function<void()> work) : work_(std::move(work)) {
+        tl_thread_new([](void* self) {
+            auto* h = static_cast<Helper*>(self);
+            h->work_();
+            h->done_ = true;
+        }, this, 0);
+    }
+    void join() {
+        while (!done_) tl_main_sleep(5);
+    }
+private:
+    std::function<void()> work_;
+    std::atomic<bool> done_{false};
+};
+
+// Presses the button whose text contains `label` in the box titled `title`.
+void answer(const std::string& title, const std::string& label) {
+    automation::Query box;
+    box.title = title;
+    if (!automation::wait_for_window(box, 5000)) return;
+    automation::Query button;
+    button.cls = "#3";
+    button.contains = label;
+    if (HWND b = automation::wait_for_window(button, 5000)) automation::click(b);
+}
+
+TEST_F(ToolkitMessageBox, AnswersFoldToZeroOneOrTwo) {
+    NEED_CONTROLS();
+    struct { ULONG flags; const char* label; int expect; } cases[] = {
+        {MB_YESNO | MB_QUERY, "Yes", 1},
+        {MB_YESNO | MB_QUERY, "No", 0},
+        {MB_OKCANCEL, "Cancel", 2},
+        {MB_OK | MB_INFORMATION, "OK", 0},
+    };
+    int n = 0;
+    for (auto& c : cases) {
+        std::string title = "Question " + std::to_string(++n);
+        Helper t([&] { answer(title, c.label); });
+        EXPECT_EQ(tl_messagebox(title.c_str(), (int)c.flags, "Choose %s", c.label), c.expect) << c.label;
+        t.join();
+    }
+}
+
+TEST_F(ToolkitMessageBox, LongTextsAreCutAt1023Characters) {
+    NEED_CONTROLS();
+    std::string text(1500, 'x');
+    long shown = -1;
+    Helper t([&] {
+        automation::Query box;
+        box.title = "Long";
+        if (!automation::wait_for_window(box, 5000)) return;
+        // The box wraps the text into lines; count what it shows.
+        automation::Query q;
+        q.cls = "#5";
+        q.contains = "xxxxxxxx";
+        if (HWND t = automation::find_window(q)) {
+            std::string s = automation::window_text(t);
+            shown = (long)std::count(s.begin(), s.end(), 'x');
+        }
+        automation::press_key("Enter");
+    });
+    tl_messagebox("Long", MB_OK, "%s", text.c_str());
+    t.join();
+    EXPECT_EQ(shown, 1023);
+}
+
+}  // namespace
