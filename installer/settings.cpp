@@ -3,11 +3,13 @@
 #include "installer/install_state.h"
 #include "installer/markers.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 InstallerSettings installer_settings = {};
 std::FILE* own_file = nullptr;
@@ -68,6 +70,20 @@ char** text_field(int index) {
     installer_exit(3);
 }
 
+// Reads at an absolute offset without moving the shared file position, so a search never
+// disturbs a reader of the archive stream on another thread.
+std::size_t read_own_file(long offset, void* buffer, std::size_t n) {
+    int fd = ::fileno(own_file);
+    std::size_t done = 0;
+    while (done < n) {
+        ssize_t r = ::pread(fd, static_cast<char*>(buffer) + done, n - done, offset + static_cast<long>(done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        done += static_cast<std::size_t>(r);
+    }
+    return done;
+}
+
 bool copy_path(char* dest, std::size_t size, const char* path) {
     std::size_t n = std::strlen(path);
     if (n >= size) return false;
@@ -88,10 +104,9 @@ long find_marker(const char* bytes, std::size_t n) {
     constexpr std::size_t WINDOW = 512, HALF = 256;
     // Overlapping windows only find what fits in their overlap.
     if (!own_file || n == 0 || n > HALF) return -1;
-    if (std::fseek(own_file, 0, SEEK_SET) != 0) return -1;
     unsigned char window[WINDOW];
     long window_offset = 0;
-    std::size_t have = std::fread(window, 1, WINDOW, own_file);
+    std::size_t have = read_own_file(0, window, WINDOW);
     // Positions the previous window held whole were searched there already.
     std::size_t from = 0;
     for (;;) {
@@ -104,7 +119,7 @@ long find_marker(const char* bytes, std::size_t n) {
         }
         if (have < WINDOW) return -1;
         std::memmove(window, window + HALF, HALF);
-        have = HALF + std::fread(window + HALF, 1, HALF, own_file);
+        have = HALF + read_own_file(window_offset + WINDOW, window + HALF, HALF);
         window_offset += HALF;
         from = HALF - n + 1;
     }
@@ -117,9 +132,8 @@ bool load_header() {
         show_message("Could not find Selfinstaller header in executable.");
         installer_exit(2);
     }
-    std::fseek(own_file, offset + static_cast<long>(HEADER_MARKER_LENGTH), SEEK_SET);
     std::unique_ptr<char[]> buffer(new char[HEADER_BUFFER]);
-    std::size_t have = std::fread(buffer.get(), 1, HEADER_BUFFER, own_file);
+    std::size_t have = read_own_file(offset + static_cast<long>(HEADER_MARKER_LENGTH), buffer.get(), HEADER_BUFFER);
 
     // Check what the record cannot hold before storing anything.
     int fields = 0;
@@ -177,9 +191,8 @@ void locate_archive(int package) {
         installer_exit(2);
     }
     long after = offset + static_cast<long>(search.size());
-    std::fseek(own_file, after, SEEK_SET);
     char locator[100];
-    std::size_t have = std::fread(locator, 1, sizeof locator, own_file);
+    std::size_t have = read_own_file(after, locator, sizeof locator);
     // A locator without its fields must not leave the previous archive's values behind.
     files_done = 0;
     archive_file_count = 0;

@@ -31,7 +31,8 @@ struct InstallerSettings {
 };
 extern InstallerSettings installer_settings;
 
-// The installer's own executable, opened once and positioned anew by every reader.
+// The installer's own executable, opened once. The searches read it at absolute offsets
+// and leave its position alone; locate_archive then positions it at the archive found.
 extern std::FILE* own_file;
 
 extern char install_path[260];

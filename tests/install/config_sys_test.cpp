@@ -139,6 +139,18 @@ TEST_F(ConfigSys, ReplacesAnOlderBackup) {
     EXPECT_FALSE(std::filesystem::exists(c("CONFIG.$$$")));
 }
 
+TEST_F(ConfigSys, FindsTheFilesWhateverTheirLetterCase) {
+    write_file(c("config.sys"), "OLD\r\n");
+    write_file(c("Config.Nst"), "ancient\r\n");
+    set(installer_settings.config_lines, "1,NEW");
+    select({1});
+    edit_config_sys();
+    EXPECT_EQ(read_file(c("config.sys")), "OLD\r\nNEW\r\n");
+    EXPECT_EQ(read_file(c("Config.Nst")), "OLD\r\n");
+    EXPECT_FALSE(std::filesystem::exists(c("CONFIG.SYS")));
+    EXPECT_FALSE(std::filesystem::exists(c("CONFIG.NST")));
+}
+
 TEST_F(ConfigSys, FailedWriteLeavesTheOldFile) {
     // A folder in the way of the temporary file stands in for a full or broken disk.
     std::filesystem::create_directories(c("CONFIG.$$$/x"));

@@ -11,7 +11,7 @@ TEST_F(SystemServices, RebootWithoutTheDeviceReturnsTheOpenError) {
     ASSERT_TRUE(install_log_open());
     install_log_write("<Start>\r\n");
     APIRET rc = reboot_system();
-    EXPECT_NE(rc, NO_ERROR);  // there is no DOS$ device on this host: the call comes back
+    EXPECT_EQ(rc, ERROR_OPEN_FAILED);  // no DOS$ device on this host, and open-if-exists fails so
     EXPECT_EQ(log_text(), "<Start>\r\n");
     EXPECT_TRUE(install_log_is_open());
 }

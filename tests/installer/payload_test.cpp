@@ -64,6 +64,19 @@ TEST(LoadHeader, FillsTheSettingsFromABuiltPayload) {
     EXPECT_EQ(h.package_descriptions[3], nullptr);
 }
 
+TEST(LoadHeader, FieldsOfEveryLengthRoundTrip) {
+    for (std::size_t length : {0u, 1u, 255u, 256u, 257u, 511u, 4095u, 4096u, 32000u}) {
+        ScratchDir dir;
+        clear_installer_settings();
+        PayloadSettings s = sample_settings();
+        s.desktop_objects.assign(length, 'o');
+        use_payload(dir, 300, s, sample_packages(2));
+        ASSERT_TRUE(load_header()) << length;
+        EXPECT_EQ(str(installer_settings.desktop_objects), s.desktop_objects) << length;
+        EXPECT_EQ(str(installer_settings.package_descriptions[1]), "Package 1") << length;
+    }
+}
+
 TEST(LoadHeader, SeparatorsInRawHeadersShiftFields) {
     struct Case { std::string header; bool complete; int index; std::string value; };
     // index: 1 version, 2 title, 14 the count (value as decimal), 15 first description.

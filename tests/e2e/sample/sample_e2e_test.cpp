@@ -143,6 +143,20 @@ TEST(SampleE2E, BadStepAndMissingScriptAlsoExitWith97) {
     EXPECT_NE(read_file(dir.path() / "err2.txt").find("cannot read script"), std::string::npos);
 }
 
+TEST(SampleE2E, CloseRequestEndsTheProgramNormally) {
+    trellis_test::ScratchDir dir;
+    fs::path script = dir.path() / "close.txt";
+    write_file(script,
+               "wait window title=\"Paint Sample\" timeout=10000\n"
+               "close\n"
+               "wait gone title=\"Paint Sample\" timeout=10000\n"
+               "sleep 5000\n");
+    pid_t pid = spawn({sample_path()}, {"TRELLIS_DISPLAY=headless", "TRELLIS_DRIVER=" + script.string()},
+                      dir.path() / "out.txt", dir.path() / "err.txt");
+    EXPECT_EQ(wait_exit(pid, 60), 0) << read_file(dir.path() / "err.txt");
+    EXPECT_NE(read_file(dir.path() / "out.txt").find("paint-sample: closed after 0 clicks"), std::string::npos);
+}
+
 bool have(const char* tool) {
     std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
     return std::system(cmd.c_str()) == 0;
@@ -156,7 +170,7 @@ int free_display() {
     return -1;
 }
 
-TEST(SampleE2E, SdlUnderXvfbTakesRealClicks) {
+TEST(SampleE2E, SdlUnderXvfbTakesRealClicksAndKeys) {
     if (!have("Xvfb") || !have("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
     int n = free_display();
     ASSERT_GT(n, 0) << "no free X display number";
@@ -183,6 +197,8 @@ TEST(SampleE2E, SdlUnderXvfbTakesRealClicks) {
                "wait text \"Clicks: 1\" timeout=30000\n"
                "wait idle timeout=5000\n"
                "screenshot clicked.png class=PaintSample\n"
+               "log ready for typing\n"
+               "wait text \"Typed: hi\" timeout=30000\n"
                "exit 0\n");
     pid_t app = spawn({sample_path()}, {"TRELLIS_DISPLAY=sdl", "DISPLAY=" + disp, "TRELLIS_DRIVER=" + script.string()},
                       dir.path() / "out.txt", dir.path() / "err.txt");
@@ -199,6 +215,9 @@ TEST(SampleE2E, SdlUnderXvfbTakesRealClicks) {
         rc = std::system(plain.c_str());
     }
     EXPECT_EQ(rc, 0) << read_file(dir.path() / "xdotool.out");
+    ASSERT_TRUE(wait_for_file_text(dir.path() / "err.txt", "ready for typing", 30)) << read_file(dir.path() / "err.txt");
+    std::string type = "DISPLAY=" + disp + " xdotool type --delay 40 hi";
+    EXPECT_EQ(std::system(type.c_str()), 0);
     EXPECT_EQ(wait_exit(app, 60), 0) << read_file(dir.path() / "err.txt");
     EXPECT_NE(read_file(dir.path() / "out.txt").find("paint-sample: click 1"), std::string::npos);
     EXPECT_EQ(lamp_colour(dir.path() / "clicked.png"), kGreen);

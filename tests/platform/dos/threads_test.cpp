@@ -91,6 +91,13 @@ TEST(Threads, WaitingReportsRunningAndEndedThreads) {
     EXPECT_EQ(DosWaitThread(&t, DCWW_WAIT), ERROR_INVALID_THREADID);
     t = 1;
     EXPECT_EQ(DosWaitThread(&t, DCWW_WAIT), ERROR_INVALID_THREADID);  // itself
+    // A host thread whose first call is a wait gets its number without blocking itself.
+    APIRET from_host = 0;
+    std::thread([&] {
+        TID none = 999999;
+        from_host = DosWaitThread(&none, DCWW_NOWAIT);
+    }).join();
+    EXPECT_EQ(from_host, ERROR_INVALID_THREADID);
     EXPECT_EQ(DosCreateThread(nullptr, wait_for_flag, 0, 0, 0), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(DosCreateThread(&t, nullptr, 0, 0, 0), ERROR_INVALID_PARAMETER);
 }

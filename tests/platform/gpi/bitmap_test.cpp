@@ -198,3 +198,38 @@ TEST(Bitmaps, DrawBitmapPlacesAndStretches) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Bitmaps, BitsComeBackInPalettedForms) {
+    // Red, white / black, pale grey, read back at 1, 4 and 8 bits.
+    Canvas cv(2, 2, true);
+    const struct { LONG x, y; LONG rgb; } px[] = {{0, 0, 0xFF0000}, {1, 0, 0xFFFFFF}, {0, 1, 0x000000}, {1, 1, 0xCCCCCC}};
+    for (auto p : px) {
+        GpiSetColor(cv.hps, p.rgb);
+        POINTL pt{p.x, p.y};
+        GpiSetPel(cv.hps, &pt);
+    }
+    for (USHORT bits : {1, 4, 8}) {
+        std::vector<BYTE> info(sizeof(BITMAPINFOHEADER2) + 256 * 4);
+        BITMAPINFOHEADER2 h{};
+        h.cbFix = sizeof h;
+        h.cx = 2;
+        h.cy = 2;
+        h.cPlanes = 1;
+        h.cBitCount = bits;
+        std::memcpy(info.data(), &h, sizeof h);
+        std::vector<BYTE> data(8);
+        auto* bi = reinterpret_cast<BITMAPINFO2*>(info.data());
+        ASSERT_EQ(GpiQueryBitmapBits(cv.hps, 0, 2, data.data(), bi), 2) << bits;
+        // Decoding what came back through the other direction gives the picture again,
+        // up to the palette: at 4 and 8 bits exactly, at 1 bit in black and white.
+        Canvas back(2, 2, true);
+        ASSERT_EQ(GpiSetBitmapBits(back.hps, 0, 2, data.data(), bi), 2);
+        std::vector<ULONG> want = bits == 1 ? std::vector<ULONG>{0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF}
+                                            : std::vector<ULONG>{0xFF0000, 0xFFFFFF, 0x000000, 0xCCCCCC};
+        EXPECT_EQ(back.pixels(), want) << bits << " bits";
+    }
+}
+
+}  // namespace

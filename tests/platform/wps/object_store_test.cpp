@@ -25,7 +25,7 @@ TEST_F(ObjectStore, CreateFailsForUnknownClassesAndLocations) {
     const Case cases[] = {
         {"WPFolder", "<WP_DESKTOP>", true},   {"WPProgram", "<wp_config>", true},
         {"", "<WP_DESKTOP>", false},          {"NoSuchClass", "<WP_DESKTOP>", false},
-        {"WPFolder", "<NO_SUCH_FOLDER>", false}, {"WPFolder", "C:\\Desk\\Tools", true},
+        {"WPFolder", "<NO_SUCH_FOLDER>", false}, {"WPFolder", "C:\\desk\\TOOLS", true},
         {"WPFolder", "C:\\Desk\\Missing", false}, {"WPFolder", "", false},
     };
     std::size_t made = 0;

@@ -212,6 +212,7 @@ void run(State& st) {
                 case SDL_KEYUP: {
                     SDL_Keycode k = ev.key.keysym.sym;
                     USHORT vk = virtual_key(k), ch = key_char(k);
+                    if (vk == VK_TAB && (ev.key.keysym.mod & KMOD_SHIFT)) vk = VK_BACKTAB;
                     ULONG f = shift_flags(ev.key.keysym.mod) | KC_SCANCODE;
                     if (ev.type == SDL_KEYUP) f |= KC_KEYUP;
                     if (ev.key.repeat) f |= KC_PREVDOWN;

@@ -7,7 +7,8 @@
 // Without TRELLIS_DRIVES, drive C: is a per-user sandbox ($XDG_DATA_HOME/trellis/drives/C),
 // provisioned on first use with a CONFIG.SYS and \OS2\INSTALL\. Names resolve without regard
 // to case against what exists and keep their case when created; no path reaches a host file
-// outside the mapped folders.
+// outside the mapped folders. Names below "\DEV\" at a drive's root are devices, and there
+// are none.
 //
 // Every call returns an APIRET from types.h (NO_ERROR on success); none throws.
 #pragma once
@@ -65,6 +66,7 @@ struct FTIME {
 };
 typedef FDATE* PFDATE;
 typedef FTIME* PFTIME;
+static_assert(sizeof(FDATE) == 2 && sizeof(FTIME) == 2);
 
 // Conversions between the stamps and their packed 16-bit values.
 USHORT dos_fdate_to_ushort(FDATE d);

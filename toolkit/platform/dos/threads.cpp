@@ -148,9 +148,10 @@ APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, ULONG_PTR param, ULONG flag, UL
 
 APIRET DosWaitThread(PTID ptid, ULONG option) {
     if (!ptid || option > DCWW_NOWAIT) return ERROR_INVALID_PARAMETER;
+    const TID self = dos_current_tid();  // before the lock: a first call numbers the thread under it
     std::unique_lock<std::mutex> g(g_mu);
     TID want = *ptid;
-    if (want == dos_current_tid()) return ERROR_INVALID_THREADID;
+    if (want == self) return ERROR_INVALID_THREADID;
     if (want == 0) {
         for (;;) {
             if (!g_ended.empty()) {

@@ -2,6 +2,7 @@
 // spaces, bits in and out, resources, and block transfers between presentation spaces.
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "display/screen.h"
 #include "gpi/gpi_internal.h"
@@ -253,25 +254,77 @@ LONG GpiSetBitmapBits(HPS hps, LONG first_scan, LONG scans, const BYTE* bits, co
     return n;
 }
 
+namespace {
+
+// The palette GpiQueryBitmapBits writes for paletted forms: black and white for 1 bit, the
+// sixteen default colours for 4, and those plus a colour cube and greys for 8.
+std::vector<std::uint32_t> query_palette(USHORT bits) {
+    if (bits == 1) return {0x000000, 0xFFFFFF};
+    std::vector<std::uint32_t> p;
+    for (LONG i = 0; i < 16; ++i) p.push_back(static_cast<std::uint32_t>(gpi_default_palette_rgb(i)));
+    if (bits == 4) return p;
+    for (int r = 0; r < 6; ++r)
+        for (int g = 0; g < 6; ++g)
+            for (int b = 0; b < 6; ++b) p.push_back((r * 51u << 16) | (g * 51u << 8) | b * 51u);
+    for (int i = 0; p.size() < 256; ++i) p.push_back((8u + 10u * i) * 0x010101u);
+    return p;
+}
+
+unsigned nearest(const std::vector<std::uint32_t>& pal, std::uint32_t c) {
+    unsigned best = 0;
+    long bestd = -1;
+    for (unsigned i = 0; i < pal.size(); ++i) {
+        long dr = long((pal[i] >> 16) & 255) - long((c >> 16) & 255), dg = long((pal[i] >> 8) & 255) - long((c >> 8) & 255),
+             db = long(pal[i] & 255) - long(c & 255);
+        long d = dr * dr + dg * dg + db * db;
+        if (bestd < 0 || d < bestd) bestd = d, best = i;
+        if (d == 0) break;
+    }
+    return best;
+}
+
+}  // namespace
+
 LONG GpiQueryBitmapBits(HPS hps, LONG first_scan, LONG scans, BYTE* bits, BITMAPINFO2* info) {
     PresentationSpace* ps = spaces().get(hps);
     if (!ps || !info) return GPI_ALTERROR;
     Bitmap* bm = bitmaps().get(ps->bitmap);
     InfoHeader h;
     if (!bm || !parse_info_header(info, &h, false) || first_scan < 0 || scans < 0) return GPI_ALTERROR;
-    if (h.bitcount != 24 && h.bitcount != 32) return GPI_ALTERROR;  // no palette quantisation
     LONG n = std::max<LONG>(0, std::min(scans, bm->cy - first_scan));
     if (!bits) return n;
+    std::vector<std::uint32_t> pal;
+    if (h.bitcount <= 8) {
+        // The colour table follows the header, in the header's own form.
+        pal = query_palette(h.bitcount);
+        ULONG cbfix;
+        std::memcpy(&cbfix, info, 4);
+        BYTE* t = reinterpret_cast<BYTE*>(info) + cbfix;
+        size_t entry = cbfix == 12 ? 3 : 4;
+        for (size_t i = 0; i < pal.size(); ++i, t += entry) {
+            t[0] = pal[i] & 255, t[1] = (pal[i] >> 8) & 255, t[2] = (pal[i] >> 16) & 255;
+            if (entry == 4) t[3] = 0;
+        }
+    }
     size_t stride = row_bytes(bm->cx, h.bitcount);
     int bpp = h.bitcount / 8;
+    std::map<std::uint32_t, unsigned> cache;
     for (LONG s = 0; s < n; ++s) {
         BYTE* dst = bits + static_cast<size_t>(s) * stride;
         std::memset(dst, 0, stride);
         const std::uint32_t* src = bm->row_for_y(first_scan + s);
         for (LONG x = 0; x < bm->cx; ++x) {
-            dst[x * bpp] = src[x] & 255;
-            dst[x * bpp + 1] = (src[x] >> 8) & 255;
-            dst[x * bpp + 2] = (src[x] >> 16) & 255;
+            if (h.bitcount > 8) {
+                dst[x * bpp] = src[x] & 255;
+                dst[x * bpp + 1] = (src[x] >> 8) & 255;
+                dst[x * bpp + 2] = (src[x] >> 16) & 255;
+                continue;
+            }
+            auto it = cache.find(src[x]);
+            unsigned k = it != cache.end() ? it->second : (cache[src[x]] = nearest(pal, src[x]));
+            if (h.bitcount == 1) dst[x >> 3] |= static_cast<BYTE>(k << (7 - (x & 7)));
+            else if (h.bitcount == 4) dst[x >> 1] |= static_cast<BYTE>(k << ((x & 1) ? 0 : 4));
+            else dst[x] = static_cast<BYTE>(k);
         }
     }
     return n;

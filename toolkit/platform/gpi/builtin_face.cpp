@@ -80,10 +80,10 @@ private:
 
 }  // namespace
 
-std::shared_ptr<FontInstance> make_builtin_font(const FontSpec& spec) {
-    int scale = std::max(1, (spec.em_px + 4) / 9);
+std::shared_ptr<FontInstance> make_builtin_font(const FontRequest& req) {
+    int scale = std::max(1, (req.em_px + 4) / 9);
     auto f = std::make_shared<BuiltinFont>(scale);
-    f->spec = spec;
+    f->request = req;
     f->monospaced = true;
     f->ascent = 8 * scale;
     f->descent = 2 * scale;

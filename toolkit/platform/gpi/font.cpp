@@ -41,15 +41,15 @@ bool is_monospaced_face(const std::string& face) {
 }
 
 // The font file for a face through fontconfig; empty when there is none.
-std::string find_font_file(const FontSpec& spec, bool mono) {
+std::string find_font_file(const FontRequest& req, bool mono) {
     static std::mutex fc_lock;
     std::lock_guard<std::mutex> g(fc_lock);
     static bool inited = FcInit();
     if (!inited) return {};
     FcPattern* pat = FcPatternCreate();
     FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(mono ? "DejaVu Sans Mono" : "DejaVu Sans"));
-    FcPatternAddInteger(pat, FC_WEIGHT, spec.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pat, FC_SLANT, spec.italic ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN);
+    FcPatternAddInteger(pat, FC_WEIGHT, req.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pat, FC_SLANT, req.italic ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN);
     FcConfigSubstitute(nullptr, pat, FcMatchPattern);
     FcDefaultSubstitute(pat);
     FcResult res;
@@ -113,18 +113,18 @@ private:
     bool loaded_[256] = {};
 };
 
-std::shared_ptr<FontInstance> load_freetype(const FontSpec& spec, const std::string& file, bool mono) {
+std::shared_ptr<FontInstance> load_freetype(const FontRequest& req, const std::string& file, bool mono) {
     std::lock_guard<std::mutex> g(font_lock);
     FT_Library lib = library();
     if (!lib) return nullptr;
     FT_Face face = nullptr;
     if (FT_New_Face(lib, file.c_str(), 0, &face)) return nullptr;
-    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(spec.em_px))) {
+    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(req.em_px))) {
         FT_Done_Face(face);
         return nullptr;
     }
     auto f = std::make_shared<FreeTypeFont>(face);
-    f->spec = spec;
+    f->request = req;
     f->file = file;
     f->monospaced = mono || FT_IS_FIXED_WIDTH(face);
     const FT_Size_Metrics& m = face->size->metrics;
@@ -140,7 +140,7 @@ std::shared_ptr<FontInstance> load_freetype(const FontSpec& spec, const std::str
     FT_UInt xi = FT_Get_Char_Index(face, 'x');
     if (xi && FT_Load_Glyph(face, xi, FT_LOAD_DEFAULT) == 0)
         f->x_height = static_cast<int>((face->glyph->metrics.horiBearingY + 32) >> 6);
-    if (f->x_height <= 0) f->x_height = spec.em_px / 2;
+    if (f->x_height <= 0) f->x_height = req.em_px / 2;
     f->strikeout_pos = f->x_height / 2 + 1;
     long total = 0;
     int n = 0;
@@ -151,7 +151,7 @@ std::shared_ptr<FontInstance> load_freetype(const FontSpec& spec, const std::str
             ++n;
         }
     }
-    f->ave_width = n ? static_cast<int>(total / n) : spec.em_px / 2;
+    f->ave_width = n ? static_cast<int>(total / n) : req.em_px / 2;
     return f;
 }
 
@@ -169,13 +169,13 @@ Registry& registry() {
 
 }  // namespace
 
-bool parse_font_name(const char* name, FontSpec* out) {
+bool parse_font_name(const char* name, FontRequest* out) {
     if (!name) return false;
     char* end = nullptr;
     long pts = std::strtol(name, &end, 10);
     if (end == name || *end != '.' || pts <= 0 || pts > 500) return false;
     std::string rest = end + 1;
-    FontSpec s;
+    FontRequest s;
     // Attributes after further dots (".Bold", ".Italic"), or as words at the end of the face.
     std::vector<std::string> parts;
     size_t start = 0;
@@ -208,24 +208,24 @@ bool parse_font_name(const char* name, FontSpec* out) {
     return true;
 }
 
-std::shared_ptr<FontInstance> font_for(const FontSpec& in) {
-    FontSpec spec = in;
-    spec.em_px = std::clamp(spec.em_px, 1, 1000);
+std::shared_ptr<FontInstance> font_for(const FontRequest& in) {
+    FontRequest req = in;
+    req.em_px = std::clamp(req.em_px, 1, 1000);
     Registry& r = registry();
     bool builtin = force_builtin.load();
-    auto key = std::make_tuple(lower(spec.face) + (builtin ? "\x01" : ""), spec.em_px, spec.bold, spec.italic);
+    auto key = std::make_tuple(lower(req.face) + (builtin ? "\x01" : ""), req.em_px, req.bold, req.italic);
     {
         std::lock_guard<std::mutex> g(r.lock);
         auto it = r.by_spec.find(key);
         if (it != r.by_spec.end()) return it->second;
     }
-    bool mono = is_monospaced_face(spec.face);
+    bool mono = is_monospaced_face(req.face);
     std::shared_ptr<FontInstance> f;
     if (!builtin) {
-        std::string file = find_font_file(spec, mono);
-        if (!file.empty()) f = load_freetype(spec, file, mono);
+        std::string file = find_font_file(req, mono);
+        if (!file.empty()) f = load_freetype(req, file, mono);
     }
-    if (!f) f = make_builtin_font(spec);
+    if (!f) f = make_builtin_font(req);
     std::lock_guard<std::mutex> g(r.lock);
     auto [it, inserted] = r.by_spec.emplace(key, f);
     if (inserted) {

@@ -18,7 +18,7 @@ struct Glyph {
     std::vector<std::uint8_t> coverage;  // rows top first, 0..255
 };
 
-struct FontSpec {
+struct FontRequest {
     std::string face = "WarpSans";  // the name asked for; reported back in metrics
     int em_px = 12;
     bool bold = false;
@@ -26,7 +26,7 @@ struct FontSpec {
 };
 
 struct FontInstance {
-    FontSpec spec;
+    FontRequest request;
     std::string file;  // empty for the built-in face
     bool monospaced = false;
     int ascent = 0, descent = 0;  // positive, in pixels
@@ -43,14 +43,14 @@ struct FontInstance {
 };
 
 // Parses "9.WarpSans", "10.Helv.Bold", "8.Courier Italic"; false for names without a size.
-bool parse_font_name(const char* name, FontSpec* out);
-// The instance for a spec; never null (falls back to the built-in face).
-std::shared_ptr<FontInstance> font_for(const FontSpec& spec);
+bool parse_font_name(const char* name, FontRequest* out);
+// The instance for a request; never null (falls back to the built-in face).
+std::shared_ptr<FontInstance> font_for(const FontRequest& req);
 // The instance a match number stands for, or null.
 std::shared_ptr<FontInstance> font_by_match(LONG match);
 // Forces the built-in face (for tests of the fallback) or the normal search again.
 void font_force_builtin(bool on);
 
-std::shared_ptr<FontInstance> make_builtin_font(const FontSpec& spec);
+std::shared_ptr<FontInstance> make_builtin_font(const FontRequest& req);
 
 }  // namespace gpi

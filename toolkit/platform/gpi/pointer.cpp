@@ -108,9 +108,9 @@ struct Canvas32 {
             }
     }
     void glyph(char ch, LONG x0, LONG y0, int scale, std::uint32_t c) {
-        FontSpec spec;
-        spec.em_px = 9 * scale;
-        auto f = make_builtin_font(spec);
+        FontRequest req;
+        req.em_px = 9 * scale;
+        auto f = make_builtin_font(req);
         const Glyph& g = f->glyph(static_cast<unsigned char>(ch));
         for (int r = 0; r < g.height; ++r)
             for (int col = 0; col < g.width; ++col)

@@ -15,24 +15,24 @@ std::shared_ptr<FontInstance> current_font(PresentationSpace& ps) {
         auto it = ps.logfonts.find(ps.charset);
         if (it != ps.logfonts.end()) {
             const FATTRS& fa = it->second;
-            FontSpec spec;
+            FontRequest req;
             std::shared_ptr<FontInstance> matched = fa.lMatch > 0 ? font_by_match(fa.lMatch) : nullptr;
-            if (matched) spec = matched->spec;
+            if (matched) req = matched->request;
             char face[FACESIZE + 1] = {};
             std::memcpy(face, fa.szFacename, FACESIZE);
-            if (face[0]) spec.face = face;
-            if (fa.fsSelection & FATTR_SEL_BOLD) spec.bold = true;
-            if (fa.fsSelection & FATTR_SEL_ITALIC) spec.italic = true;
+            if (face[0]) req.face = face;
+            if (fa.fsSelection & FATTR_SEL_BOLD) req.bold = true;
+            if (fa.fsSelection & FATTR_SEL_ITALIC) req.italic = true;
             // The character box sizes outline fonts; without one the requested height or the
             // matched font's size holds.
-            if (ps.charbox.cy > 0) spec.em_px = std::max(1, (ps.charbox.cy + 0x8000) >> 16);
-            else if (fa.lMaxBaselineExt > 0 && !matched) spec.em_px = std::max(1, static_cast<int>(fa.lMaxBaselineExt * 6 / 7));
-            return font_for(spec);
+            if (ps.charbox.cy > 0) req.em_px = std::max(1, (ps.charbox.cy + 0x8000) >> 16);
+            else if (fa.lMaxBaselineExt > 0 && !matched) req.em_px = std::max(1, static_cast<int>(fa.lMaxBaselineExt * 6 / 7));
+            return font_for(req);
         }
     }
-    FontSpec spec;
-    if (!parse_font_name(ps.font_name.c_str(), &spec)) parse_font_name("9.WarpSans", &spec);
-    return font_for(spec);
+    FontRequest req;
+    if (!parse_font_name(ps.font_name.c_str(), &req)) parse_font_name("9.WarpSans", &req);
+    return font_for(req);
 }
 
 LONG draw_string(Painter& pt, FontInstance& f, LONG x, LONG baseline, const char* s, size_t len, const TextStyle& st) {
@@ -76,11 +76,11 @@ LONG GpiCreateLogFont(HPS hps, const char*, LONG lcid, const FATTRS* attrs) {
     std::memcpy(&fa, attrs, std::min<size_t>(sizeof fa, attrs->usRecordLength ? attrs->usRecordLength : sizeof fa));
     ps->logfonts[lcid] = fa;
     // Every name maps onto one of our faces; it is a match when fontconfig found a file for it.
-    FontSpec spec;
+    FontRequest req;
     char face[FACESIZE + 1] = {};
     std::memcpy(face, fa.szFacename, FACESIZE);
-    if (face[0]) spec.face = face;
-    return font_for(spec)->file.empty() ? FONT_DEFAULT : FONT_MATCH;
+    if (face[0]) req.face = face;
+    return font_for(req)->file.empty() ? FONT_DEFAULT : FONT_MATCH;
 }
 
 BOOL GpiDeleteSetId(HPS hps, LONG lcid) {
@@ -116,7 +116,7 @@ BOOL GpiQueryCharBox(HPS hps, SIZEF* box) {
         *box = ps->charbox;
     } else {
         auto f = current_font(*ps);
-        *box = SIZEF{f->spec.em_px << 16, f->spec.em_px << 16};
+        *box = SIZEF{f->request.em_px << 16, f->request.em_px << 16};
     }
     return TRUE;
 }
@@ -126,22 +126,22 @@ BOOL GpiQueryFontMetrics(HPS hps, LONG length, FONTMETRICS* out) {
     if (!ps || !out || length < 0) return FALSE;
     auto f = current_font(*ps);
     FONTMETRICS m{};
-    std::strncpy(m.szFamilyname, f->spec.face.c_str(), FACESIZE - 1);
-    std::strncpy(m.szFacename, f->spec.face.c_str(), FACESIZE - 1);
+    std::strncpy(m.szFamilyname, f->request.face.c_str(), FACESIZE - 1);
+    std::strncpy(m.szFacename, f->request.face.c_str(), FACESIZE - 1);
     m.usCodePage = 850;
-    m.lEmHeight = f->spec.em_px;
+    m.lEmHeight = f->request.em_px;
     m.lXHeight = f->x_height;
     m.lMaxAscender = f->ascent;
     m.lMaxDescender = f->descent;
     m.lLowerCaseAscent = f->ascent;
     m.lLowerCaseDescent = f->descent;
-    m.lInternalLeading = std::max(0, f->ascent + f->descent - f->spec.em_px);
+    m.lInternalLeading = std::max(0, f->ascent + f->descent - f->request.em_px);
     m.lExternalLeading = f->external_leading;
     m.lAveCharWidth = f->ave_width;
     m.lMaxCharInc = f->max_advance;
-    m.lEmInc = f->spec.em_px;
+    m.lEmInc = f->request.em_px;
     m.lMaxBaselineExt = f->ascent + f->descent;
-    m.usWeightClass = f->spec.bold ? 7 : 5;
+    m.usWeightClass = f->request.bold ? 7 : 5;
     m.usWidthClass = 5;
     m.sXDeviceRes = 96;
     m.sYDeviceRes = 96;
@@ -149,7 +149,7 @@ BOOL GpiQueryFontMetrics(HPS hps, LONG length, FONTMETRICS* out) {
     m.sLastChar = 255;
     m.sDefaultChar = '?' - 32;
     m.sBreakChar = 0;
-    m.sNominalPointSize = static_cast<SHORT>(f->spec.em_px * 720 / 96);
+    m.sNominalPointSize = static_cast<SHORT>(f->request.em_px * 720 / 96);
     m.sMinimumPointSize = 10;
     m.sMaximumPointSize = 7200;
     m.fsType = f->monospaced ? FM_TYPE_FIXED : 0;
@@ -215,9 +215,9 @@ BOOL GpiQueryTextBox(HPS hps, LONG count, PCSZ text, LONG npoints, POINTL* point
 }
 
 BOOL gpi_text_extent(PCSZ font_name_size, PCSZ text, LONG count, LONG* cx, LONG* cy) {
-    FontSpec spec;
-    if (!font_name_size || !parse_font_name(font_name_size, &spec)) parse_font_name("9.WarpSans", &spec);
-    auto f = font_for(spec);
+    FontRequest req;
+    if (!font_name_size || !parse_font_name(font_name_size, &req)) parse_font_name("9.WarpSans", &req);
+    auto f = font_for(req);
     if (!text) text = "";
     size_t n = count < 0 ? std::strlen(text) : static_cast<size_t>(count);
     if (cx) *cx = f->text_width(text, n);

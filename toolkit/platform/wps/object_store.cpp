@@ -29,30 +29,8 @@ const char* const CLASSES[] = {"WPFolder", "WPProgram", "WPShadow", "WPDataFile"
 
 std::mutex store_lock;
 
-// Stand-in mapping while the control program's path check is not carried over.
-bool mapped_host_path(const char* os2_path, std::string& host) {
-    const char* map = std::getenv("TRELLIS_DRIVES");
-    if (!map || !os2_path[0] || os2_path[1] != ':') return false;
-    char letter = static_cast<char>(os2_path[0] & ~0x20);
-    std::string m(map), root;
-    for (std::size_t i = 0; i < m.size();) {
-        std::size_t end = m.find(';', i);
-        if (end == std::string::npos) end = m.size();
-        if (end - i > 2 && (m[i] & ~0x20) == letter && m[i + 1] == '=') root = m.substr(i + 2, end - i - 2);
-        i = end + 1;
-    }
-    std::string rest(os2_path + 2);
-    for (char& c : rest)
-        if (c == '\\') c = '/';
-    if (root.empty() || rest.find("..") != std::string::npos) return false;
-    host = root + (rest.empty() || rest[0] != '/' ? "/" : "") + rest;
-    return true;
-}
-
 bool host_path(const std::string& os2_path, std::string& host) {
-    APIRET rc = dos_resolve_path(os2_path.c_str(), host, true);
-    if (rc == ERROR_NOT_SUPPORTED) return mapped_host_path(os2_path.c_str(), host);
-    return rc == NO_ERROR;
+    return dos_resolve_path(os2_path.c_str(), host, true) == NO_ERROR;
 }
 
 std::string store_os2_path() {
@@ -60,8 +38,6 @@ std::string store_os2_path() {
     char letter = 'C';
     if (DosQuerySysInfo(QSV_BOOT_DRIVE, QSV_BOOT_DRIVE, &drive, sizeof drive) == NO_ERROR && drive >= 1 && drive <= 26)
         letter = static_cast<char>('A' + drive - 1);
-    else if (const char* env = std::getenv("TRELLIS_BOOT_DRIVE"); env && env[0])
-        letter = static_cast<char>(env[0] & ~0x20);
     return std::string(1, letter) + STORE_PATH;
 }
 
