@@ -60,3 +60,36 @@ TEST(Colors, ImageBundleBackMixRoundTrips) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RegionHandles, CombineModes) {
+    const RECTL a{0, 0, 10, 10}, b{5, 5, 15, 15};
+    struct Case { LONG mode; long long area; LONG complexity; bool has_corner_a, has_overlap, has_corner_b; };
+    const Case cases[] = {
+        {CRGN_OR, 175, RGN_COMPLEX, true, true, true},
+        {CRGN_AND, 25, RGN_RECT, false, true, false},
+        {CRGN_DIFF, 75, RGN_COMPLEX, true, false, false},
+        {CRGN_XOR, 150, RGN_COMPLEX, true, false, true},
+        {CRGN_COPY, 100, RGN_RECT, true, true, false},
+    };
+    for (const Case& c : cases) {
+        HRGN ra = GpiCreateRegion(0, 1, &a), rb = GpiCreateRegion(0, 1, &b), out = GpiCreateRegion(0, 0, nullptr);
+        EXPECT_EQ(GpiCombineRegion(0, out, ra, rb, c.mode), c.complexity) << c.mode;
+        const Region* g = gpi_region(out);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->area(), c.area) << c.mode;
+        EXPECT_EQ(g->contains(0, 0), c.has_corner_a) << c.mode;
+        EXPECT_EQ(g->contains(7, 7), c.has_overlap) << c.mode;
+        EXPECT_EQ(g->contains(14, 14), c.has_corner_b) << c.mode;
+        for (HRGN h : {ra, rb, out}) EXPECT_TRUE(GpiDestroyRegion(0, h));
+    }
+    HRGN e = GpiCreateRegion(0, 0, nullptr);
+    RECTL box;
+    EXPECT_EQ(GpiQueryRegionBox(0, e, &box), RGN_NULL);
+    EXPECT_EQ(GpiCombineRegion(0, e, e, 0x1234, CRGN_OR), RGN_ERROR);
+    GpiDestroyRegion(0, e);
+    EXPECT_EQ(gpi_region(e), nullptr);
+}
+
+}  // namespace

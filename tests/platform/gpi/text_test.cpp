@@ -233,3 +233,38 @@ TEST(Text, BuiltInFaceStillDrawsReadableText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Text, ParagraphBlocksAlignAsAWhole) {
+    Canvas cv(200, 120);
+    gpi_set_ps_font_name(cv.hps, "10.System VIO");  // monospaced, so that the breaks are known
+    FONTMETRICS fm = metrics(cv.hps);
+    LONG lh = fm.lMaxAscender + fm.lMaxDescender;
+    LONG narrow = text_width(cv.hps, "aaaa bbbb") + 2;
+    const char* para = "aaaa bbbb cccc dddd eeee ffff";
+    struct Case { ULONG flags; LONG bottom; };
+    const Case cases[] = {
+        {DT_TOP, 100 - 3 * lh},
+        {DT_BOTTOM, 10},
+        {DT_VCENTER, 10 + (90 - 3 * lh) / 2},
+    };
+    for (const Case& c : cases) {
+        RECTL r{0, 10, narrow, 100};
+        EXPECT_EQ(gpi_draw_text_block(cv.hps, -1, para, &r, CLR_BLACK, CLR_WHITE, c.flags | DT_QUERYEXTENT),
+                  3)
+            << c.flags;
+        EXPECT_EQ(r.yBottom, c.bottom) << c.flags;
+        EXPECT_EQ(r.yTop - r.yBottom, 3 * lh) << c.flags;
+        EXPECT_LE(r.xRight, narrow);
+    }
+    // Drawn, the lines stay inside the rectangle and below one another.
+    RECTL r{0, 10, narrow, 100};
+    gpi_draw_text_block(cv.hps, -1, para, &r, CLR_BLACK, CLR_WHITE, DT_TOP);
+    Box b = ink(cv);
+    EXPECT_GE(b.bottom, 100 - 3 * lh);
+    EXPECT_LT(b.top, 100);
+    EXPECT_LT(b.right, narrow);
+}
+
+}  // namespace

@@ -44,7 +44,7 @@ struct FontInstance {
 
 // Parses "9.WarpSans", "10.Helv.Bold", "8.Courier Italic"; false for names without a size.
 bool parse_font_name(const char* name, FontRequest* out);
-// The instance for a req; never null (falls back to the built-in face).
+// The instance for a request; never null (falls back to the built-in face).
 std::shared_ptr<FontInstance> font_for(const FontRequest& req);
 // The instance a match number stands for, or null.
 std::shared_ptr<FontInstance> font_by_match(LONG match);
