@@ -108,8 +108,10 @@ TEST_F(ToolkitProcedures, DisabledAndDisconnectedButtonsDoNotClick) {
     tl_signal_connect(button, "clicked", TL_SIGNAL_FUNC(count_click), nullptr);
     tl_window_disable(button);
     click(button);
+    WinSetFocus(HWND_DESKTOP, button);
+    press("Space");
     pump(100);
-    EXPECT_EQ(clicks, 0) << "disabled";
+    EXPECT_EQ(clicks, 0) << "disabled: neither the mouse nor the keyboard clicks";
     tl_window_enable(button);
 
     // The release posts the click; the handler goes before the post arrives.
