@@ -85,17 +85,15 @@ bool build_payload(const PayloadSettings& settings, const std::vector<PayloadPac
     std::string archive_marker = decoded(ARCHIVE_MARKER_CODE);
     if (header_marker.size() != HEADER_MARKER_LENGTH || archive_marker.size() != ARCHIVE_MARKER_LENGTH)
         return fail(error, "Out of memory");
-    out.clear();
-    auto append = [&out](const std::string& t) { out.insert(out.end(), t.begin(), t.end()); };
-    append(header_marker);
-    append(header);
+    std::string bytes = header_marker + header;
     // Ascending order matters: package 1's search text is a prefix of those of 10 to 19.
     for (std::size_t k = 0; k < packages.size(); ++k) {
-        append(archive_marker);
-        append(std::to_string(k));
-        append(std::to_string(packages[k].file_count) + "-" + std::to_string(packages[k].archive.size()) + "~");
-        out.insert(out.end(), packages[k].archive.begin(), packages[k].archive.end());
+        const auto& archive = packages[k].archive;
+        bytes += archive_marker + std::to_string(k);
+        bytes += std::to_string(packages[k].file_count) + "-" + std::to_string(archive.size()) + "~";
+        bytes.append(reinterpret_cast<const char*>(archive.data()), archive.size());
     }
+    out.assign(bytes.begin(), bytes.end());
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,6 +57,20 @@ inline MRESULT owner_proc(HWND h, ULONG m, MPARAM a, MPARAM b) {
     case WM_CHAR: return FALSE;
     default: return WinDefWindowProc(h, m, a, b);
     }
+}
+
+// A helper thread that acts as the person: it needs a queue of its own to ask windows of
+// other threads for their texts.
+template <class F>
+auto person(F f) {
+    return std::async(std::launch::async, [f] {
+        HAB hab = WinInitialize(0);
+        HMQ hmq = WinCreateMsgQueue(hab, 0);
+        auto r = f();
+        WinDestroyMsgQueue(hmq);
+        WinTerminate(hab);
+        return r;
+    });
 }
 
 class ControlTest : public ::testing::Test {

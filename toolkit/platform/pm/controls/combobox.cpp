@@ -151,8 +151,9 @@ MRESULT EXPENTRY_combo(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (code == LN_SELECT) {
                 take_list_choice(hwnd, *c);
                 notify_owner(hwnd, CBN_LBSELECT, MPFROMHWND(hwnd));
-                // A click in the dropped list is a choice: the list closes.
-                if (c->dropped && (WinGetKeyState(HWND_DESKTOP, VK_BUTTON1) & 0x8000)) {
+            } else if (code == LN_MOUSECHOICE) {
+                // The button came up on the dropped list: that was a choice, the list closes.
+                if (c->dropped) {
                     show_list(hwnd, *c, false);
                     WinSetFocus(HWND_DESKTOP, c->entry);
                 }

@@ -836,7 +836,7 @@ MRESULT EXPENTRY_cnr(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     case WM_CONTEXTMENU: {
         PRECORDCORE r = nullptr;
-        if (SHORT2FROMMP(mp2)) r = record_at(hwnd, *c, mouse_point(mp1));
+        if (SHORT1FROMMP(mp2)) r = record_at(hwnd, *c, mouse_point(mp1));
         else r = cursored(*c);
         notify_owner(hwnd, CN_CONTEXTMENU, MPFROMP(r));
         return TRUE;

@@ -39,6 +39,10 @@ private:
     std::unordered_map<HWND, std::unique_ptr<T>> map_;
 };
 
+// Private notification of a list box to the combo box that owns it: a choice made with the
+// pointer is complete (the button came up).
+constexpr USHORT LN_MOUSECHOICE = 0x7F01;
+
 inline USHORT id_of(HWND hwnd) { return WinQueryWindowUShort(hwnd, QWS_ID); }
 inline ULONG style_of(HWND hwnd) { return WinQueryWindowULong(hwnd, QWL_STYLE); }
 inline HWND owner_of(HWND hwnd) { return WinQueryWindow(hwnd, QW_OWNER); }

@@ -17,6 +17,7 @@ namespace {
 constexpr USHORT kScrollId = 0x8006;  // the list's own vertical scroll bar
 constexpr LONG kBorder = 2;
 
+
 struct Item {
     std::string text;
     ULONG_PTR handle = 0;
@@ -321,6 +322,7 @@ MRESULT EXPENTRY_list(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (l->tracking) {
             l->tracking = false;
             if (WinQueryCapture(HWND_DESKTOP) == hwnd) WinSetCapture(HWND_DESKTOP, 0);
+            notify_owner(hwnd, LN_MOUSECHOICE, MPFROMHWND(hwnd));
             return TRUE;
         }
         break;

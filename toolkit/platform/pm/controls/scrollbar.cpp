@@ -124,6 +124,18 @@ void paint(HWND hwnd, Scroll& s) {
 
 LONG clamp_pos(const Scroll& s, LONG pos) { return std::clamp(pos, std::min(s.first, s.last), std::max(s.first, s.last)); }
 
+void track_thumb(HWND hwnd, Scroll& s, POINTL p) {
+    Geometry g = geometry(hwnd, s);
+    LONG travel = std::max<LONG>(1, g.shaft_end - g.shaft_start - g.thumb_len);
+    LONG a = along(hwnd, p) - s.drag_offset - g.shaft_start;
+    LONG range = s.last - s.first;
+    LONG pos = clamp_pos(s, s.first + (a * range + (a >= 0 ? travel / 2 : -travel / 2)) / travel);
+    if (pos == s.track_pos) return;
+    s.track_pos = pos;
+    if (style_of(hwnd) & SBS_AUTOTRACK) redraw(hwnd);
+    report(hwnd, SB_SLIDERTRACK, pos);
+}
+
 MRESULT EXPENTRY_scroll(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Scroll* s = g_scrolls.get(hwnd);
     if (!s && msg != WM_CREATE) return WinDefWindowProc(hwnd, msg, mp1, mp2);
@@ -144,12 +156,12 @@ MRESULT EXPENTRY_scroll(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (!WinIsWindowEnabled(hwnd)) return TRUE;
         Part part = hit(hwnd, *s, mouse_point(mp1));
         if (part == Part::None) return TRUE;
+        s->track_pos = s->pos;
         s->pressed = part;
         s->hot = true;
         WinSetCapture(HWND_DESKTOP, hwnd);
         if (part == Part::Thumb) {
             s->drag_offset = along(hwnd, mouse_point(mp1)) - geometry(hwnd, *s).thumb_start;
-            s->track_pos = s->pos;
         } else {
             act(hwnd, *s, part);
             WinStartTimer(WinQueryAnchorBlock(hwnd), hwnd, kRepeatTimer, 350);
@@ -159,16 +171,7 @@ MRESULT EXPENTRY_scroll(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     case WM_MOUSEMOVE:
         if (s->pressed == Part::Thumb) {
-            Geometry g = geometry(hwnd, *s);
-            LONG travel = std::max<LONG>(1, g.shaft_end - g.shaft_start - g.thumb_len);
-            LONG a = along(hwnd, mouse_point(mp1)) - s->drag_offset - g.shaft_start;
-            LONG range = s->last - s->first;
-            LONG pos = clamp_pos(*s, s->first + (a * range + (a >= 0 ? travel / 2 : -travel / 2)) / travel);
-            if (pos != s->track_pos) {
-                s->track_pos = pos;
-                if (style_of(hwnd) & SBS_AUTOTRACK) redraw(hwnd);
-                report(hwnd, SB_SLIDERTRACK, pos);
-            }
+            track_thumb(hwnd, *s, mouse_point(mp1));
             return TRUE;
         }
         if (s->pressed != Part::None) {
@@ -193,7 +196,12 @@ MRESULT EXPENTRY_scroll(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             s->pressed = Part::None;
             WinStopTimer(WinQueryAnchorBlock(hwnd), hwnd, kRepeatTimer);
             if (WinQueryCapture(HWND_DESKTOP) == hwnd) WinSetCapture(HWND_DESKTOP, 0);
-            if (was == Part::Thumb) report(hwnd, SB_SLIDERPOSITION, s->track_pos);
+            if (was == Part::Thumb) {
+                s->pressed = Part::Thumb;
+                track_thumb(hwnd, *s, mouse_point(mp1));  // where it was let go counts
+                s->pressed = Part::None;
+                report(hwnd, SB_SLIDERPOSITION, s->track_pos);
+            }
             report(hwnd, SB_ENDSCROLL, s->pos);
             redraw(hwnd);
             return TRUE;

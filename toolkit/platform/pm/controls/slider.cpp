@@ -175,6 +175,9 @@ MRESULT EXPENTRY_slider(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (s->tracking) {
             s->tracking = false;
             if (WinQueryCapture(HWND_DESKTOP) == hwnd) WinSetCapture(HWND_DESKTOP, 0);
+            // Where it was let go counts, even if no move reported it.
+            double f = from_pixel(hwnd, pixel_at(hwnd, mouse_point(mp1)) - s->grab);
+            if (f != s->fraction) moved(hwnd, *s, f, SLN_SLIDERTRACK);
             s->fraction = snapped(hwnd, *s, s->fraction);
             redraw(hwnd);
             notify_owner(hwnd, SLN_CHANGE, MPFROMLONG(static_cast<ULONG>(to_pixel(hwnd, *s))));
