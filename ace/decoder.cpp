@@ -262,7 +262,9 @@ size_t decode_stored(unsigned char* buffer, size_t capacity) {
 bool ace_decoder_start() {
     ace_decoder_end();
     for (int bits = ACE_MAX_WINDOW_BITS; bits >= kMinWindowBits; --bits) {
-        g.window = new (std::nothrow) unsigned char[size_t{1} << bits];
+        // Zeroed, so output taken from a window part no entry wrote (damaged data) never
+        // carries leftover process memory.
+        g.window = new (std::nothrow) unsigned char[size_t{1} << bits]();
         if (g.window) {
             g.wbits = bits;
             g.mask = (1u << bits) - 1;

@@ -103,7 +103,7 @@ void set_times(const std::string& path, uint32_t dos) {
 enum class Outcome { ok, failed, fatal };
 
 // Decodes the current entry into fd (or nowhere when fd < 0) and checks its CRC.
-Outcome decode_current(int fd, Progress& progress, uint64_t& done, uint64_t total) {
+Outcome decode_current(int fd, Progress& progress, uint64_t total) {
     start_entry();
     if (extract_error) {
         Outcome o = extract_error == ACE_ERROR_READ ? Outcome::fatal : Outcome::failed;
@@ -126,8 +126,8 @@ Outcome decode_current(int fd, Progress& progress, uint64_t& done, uint64_t tota
             }
         }
         if (extract_error) break;
-        done += n;
-        progress.update(done, total, g_entry);
+        // How far through the archive's bytes the walk is tells the share done.
+        progress.update(static_cast<uint64_t>(ace_stream_tell()), total, g_entry);
     }
     if (extract_error) {
         Outcome o = extract_error == ACE_ERROR_READ || extract_error == ACE_ERROR_WRITE ? Outcome::fatal
@@ -226,9 +226,7 @@ int walk(const std::string& archive, const ToolOptions& o, bool extract) {
         fprintf(stderr, "trellis-ace: cannot create %s: %s\n", o.dest.c_str(), ec.message().c_str());
         return EXIT_ENTRY_FAILED;
     }
-    struct stat st;
-    uint64_t total = 0, done = 0;
-    if (stat(archive.c_str(), &st) == 0) total = static_cast<uint64_t>(st.st_size) * 3;
+    const uint64_t total = static_cast<uint64_t>(ace_stream_length());
     Progress progress(!o.quiet);
     int failed = 0, ok = 0;
     std::vector<std::pair<std::string, uint32_t>> dir_times;
@@ -295,7 +293,7 @@ int walk(const std::string& archive, const ToolOptions& o, bool extract) {
             }
         }
         const bool wanted = !extract || fd >= 0;
-        Outcome r = decode_current(fd, progress, done, total);
+        Outcome r = decode_current(fd, progress, total);
         if (fd >= 0) {
             if (close(fd) != 0 && r == Outcome::ok) r = Outcome::failed;
             if (r == Outcome::ok)

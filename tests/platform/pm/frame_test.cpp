@@ -120,6 +120,39 @@ TEST_F(Frames, CloseFromTheSystemMenuAndTheHostCloseButtonReachTheClient) {
     EXPECT_EQ(only(take_log(), {WM_CLOSE}), (std::vector<std::pair<HWND, ULONG>>{{client, WM_CLOSE}}));
 }
 
+TEST_F(Frames, OneClickOnTheSystemMenuButtonOpensTheWindowMenu) {
+    ULONG fl = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER;
+    HWND client = 0;
+    HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, "recorder", "T", 0, 0, 0, &client);
+    WinSetWindowPos(frame, 0, 0, 0, 300, 200, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+    pump(hab);
+    HWND sys = WinWindowFromID(frame, FID_SYSMENU);
+    POINTL p{3, 3};
+    WinMapWindowPoints(sys, HWND_DESKTOP, &p, 1);
+    pm_input_mouse_button(1, true, p.x, p.y);
+    pm_input_mouse_button(1, false, p.x, p.y);
+    auto menu_of = [&]() -> HWND {
+        HENUM e = WinBeginEnumWindows(HWND_DESKTOP);
+        HWND found = 0;
+        while (HWND h = WinGetNextWindow(e)) {
+            char cls[8];
+            WinQueryClassName(h, sizeof cls, cls);
+            if (std::strcmp(cls, "#4") == 0 && WinQueryWindow(h, QW_OWNER) == sys) found = h;
+        }
+        WinEndEnumWindows(e);
+        return found;
+    };
+    ASSERT_TRUE(pump_until(hab, [&] { return menu_of() != 0; }));
+    HWND menu = menu_of();
+    EXPECT_EQ(WinSendMsg(menu, MM_QUERYITEMCOUNT, 0, 0), 7u);
+    // Its choices become the frame's system commands: Close reaches the client as WM_CLOSE.
+    take_log();
+    WinSendMsg(sys, WM_COMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_MENU, FALSE));
+    QMSG q;
+    while (WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE) && q.msg != WM_QUIT) WinDispatchMsg(hab, &q);
+    EXPECT_EQ(only(take_log(), {WM_CLOSE}), (std::vector<std::pair<HWND, ULONG>>{{client, WM_CLOSE}}));
+}
+
 TEST_F(Frames, MinMaxButtonsMinimiseAndRestore) {
     ULONG fl = FCF_TITLEBAR | FCF_MINMAX | FCF_SIZEBORDER;
     HWND client = 0;

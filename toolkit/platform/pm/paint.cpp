@@ -49,22 +49,43 @@ RECTL screen_rect(const Window* w) {
     return RECTL{o.x, o.y, o.x + w->cx, o.y + w->cy};
 }
 
-Region visible_region_locked(const Window* w, bool clip_children) {
+namespace {
+bool overlaps(const RECTL& a, const RECTL& b) {
+    return a.xLeft < b.xRight && b.xLeft < a.xRight && a.yBottom < b.yTop && b.yBottom < a.yTop;
+}
+}  // namespace
+
+Region visible_region_locked(const Window* w, bool clip_children, const RECTL* limit) {
     State& s = wm();
-    Region r(screen_rect(w));
+    RECTL start = screen_rect(w);
+    if (limit) start = rect_intersection(start, *limit);
+    Region r(start);
+    if (r.empty()) return r;
     for (const Window* a = w; a->parent; a = a->parent) {
         const Window* p = a->parent;
         if (p == &s.desktop) r.intersect(screen_bounds());
         else if (p != &s.object) r.intersect(screen_rect(p));
-        // Top-level windows always clip each other; children when they ask to.
-        if (p == &s.desktop || (a->style & WS_CLIPSIBLINGS))
-            for (const Window* sib = a->prev; sib; sib = sib->prev)
-                if (sib->style & WS_VISIBLE) r.subtract(screen_rect(sib));
         if (r.empty()) return r;
+        // Top-level windows always clip each other; children when they ask to. Only what
+        // overlaps is subtracted: region arithmetic grows with every rectangle.
+        if (p == &s.desktop || (a->style & WS_CLIPSIBLINGS)) {
+            RECTL b = r.bounds();
+            for (const Window* sib = a->prev; sib; sib = sib->prev) {
+                if (!(sib->style & WS_VISIBLE)) continue;
+                RECTL sr = screen_rect(sib);
+                if (overlaps(sr, b)) r.subtract(sr);
+            }
+            if (r.empty()) return r;
+        }
     }
-    if (clip_children && clips_children(w))
-        for (const Window* c = w->first; c; c = c->next)
-            if (c->style & WS_VISIBLE) r.subtract(screen_rect(c));
+    if (clip_children && clips_children(w)) {
+        RECTL b = r.bounds();
+        for (const Window* c = w->first; c; c = c->next) {
+            if (!(c->style & WS_VISIBLE)) continue;
+            RECTL cr = screen_rect(c);
+            if (overlaps(cr, b)) r.subtract(cr);
+        }
+    }
     return r;
 }
 
@@ -176,7 +197,8 @@ HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint) {
         bounds = upd.bounds();
         origin = screen_origin(w);
         upd.offset(origin.x, origin.y);
-        clip = visible_region_locked(w, true);
+        RECTL limit = upd.bounds();
+        clip = visible_region_locked(w, true, &limit);
         clip.intersect(upd);
         is_client = w->id == FID_CLIENT && is_frame(w->parent);
     }

@@ -82,6 +82,20 @@ void end_queue_locked(Queue* q) {
     delete q;
 }
 
+// A reply across threads usually comes within microseconds; a short spin that yields the
+// processor saves two sleeps and wake-ups per round trip. Lock held on entry and exit.
+template <class Ready>
+bool spin_briefly(Lock& lk, Ready ready) {
+    lk.unlock();
+    bool got = false;
+    for (int i = 0; i < 200 && !got; ++i) {
+        std::this_thread::yield();
+        got = ready();
+    }
+    lk.lock();
+    return got;
+}
+
 bool matches(const QMSG& m, HWND filter, ULONG first, ULONG last) {
     if (filter && m.hwnd != filter) {
         // A filter window also accepts its descendants' messages.
@@ -240,8 +254,15 @@ bool take_locked(Lock& lk, Queue* me, QMSG* out, HWND filter, ULONG first, ULONG
                 return true;
             }
         }
-        if (!block) return false;
+        if (!block) {
+            s.idle_cv.notify_all();
+            return false;
+        }
+        unsigned seen = me->stamp.load(std::memory_order_acquire);
+        if (spin_briefly(lk, [&] { return me->stamp.load(std::memory_order_acquire) != seen; })) continue;
+        if (me->stamp.load(std::memory_order_acquire) != seen) continue;
         me->waiting = true;
+        s.idle_cv.notify_all();
         if (next_due == Clock::time_point::max())
             me->cv.wait(lk);
         else
@@ -287,8 +308,12 @@ ULONG now_ms() {
 }
 
 void wake(Queue* q) {
-    if (q) q->cv.notify_all();
+    if (!q) return;
+    q->stamp.fetch_add(1, std::memory_order_release);
+    q->cv.notify_all();
 }
+
+
 
 bool post_locked(Queue* q, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (!q || q->dead) return false;
@@ -334,6 +359,9 @@ MRESULT send_to_queue(Lock& lk, Queue* target, HWND hwnd, ULONG msg, MPARAM mp1,
             process_sent_locked(lk, me);
             continue;
         }
+        unsigned seen = me->stamp.load(std::memory_order_acquire);
+        if (spin_briefly(lk, [&] { return m.done.load() || me->stamp.load(std::memory_order_acquire) != seen; })) continue;
+        if (m.done || me->stamp.load(std::memory_order_acquire) != seen) continue;
         me->cv.wait(lk);
     }
     me->active = was_active;
@@ -414,21 +442,17 @@ BOOL WinDestroyMsgQueue(HMQ hmq) {
         set_error(PMERR_INVALID_HMQ);
         return FALSE;
     }
-    // The queue's windows are destroyed first, with their WM_DESTROY on this thread.
-    for (;;) {
-        HWND victim = 0;
+    // The queue's windows are destroyed first, with their WM_DESTROY on this thread: every
+    // window of the queue whose parent is not, then whatever their procedures made meanwhile.
+    for (int round = 0; round < 8; ++round) {
+        std::vector<HWND> roots;
         {
             Lock lk(s.mu);
-            for (auto& [h, w] : s.windows) {
-                if (w->queue != q || w->destroying) continue;
-                Window* top = w;
-                while (top->parent && top->parent->queue == q) top = top->parent;
-                victim = top->h;
-                break;
-            }
+            for (auto& [h, w] : s.windows)
+                if (w->queue == q && !w->destroying && !(w->parent && w->parent->queue == q)) roots.push_back(h);
         }
-        if (!victim) break;
-        if (!WinDestroyWindow(victim)) break;
+        if (roots.empty()) break;
+        for (HWND h : roots) WinDestroyWindow(h);
     }
     Lock lk(s.mu);
     std::vector<HWND> left;
@@ -618,26 +642,25 @@ ULONG WinQueryMsgTime(HAB) {
 bool pm_wait_idle(ULONG ms) {
     State& s = wm();
     auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-    int calm = 0;
+    Lock lk(s.mu);
     for (;;) {
-        {
-            Lock lk(s.mu);
-            bool idle = s.desktop_dirty.empty() && !s.desktop_painting;
-            for (auto& [h, q] : s.queues) {
-                (void)h;
-                if (q == t_state.queue) continue;  // the caller's own queue cannot drain while it waits
-                if (!q->posted.empty() || !q->sent.empty() || q->active || q->handling_send) idle = false;
-                for (HWND pw : q->paint) {
-                    Window* w = find(pw);
-                    if (w && !w->invalid.empty() && is_showing(w) && !w->update_disabled) idle = false;
-                }
+        // Everything is looked at under the lock, where no message is ever between places:
+        // a thread that posts or sends is itself still busy while it does.
+        bool idle = s.desktop_dirty.empty() && !s.desktop_painting;
+        for (auto& [h, q] : s.queues) {
+            (void)h;
+            if (!idle) break;
+            if (q == t_state.queue) continue;  // the caller's own queue cannot drain while it waits
+            if (!q->posted.empty() || !q->sent.empty() || q->active || q->handling_send) idle = false;
+            for (HWND pw : q->paint) {
+                Window* w = find(pw);
+                if (w && !w->invalid.empty() && is_showing(w) && !w->update_disabled) idle = false;
             }
-            calm = idle ? calm + 1 : 0;
         }
-        // Two calm looks a millisecond apart: a message in flight between threads shows up.
-        if (calm >= 2) return true;
+        if (idle) return true;
         if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Woken when a queue runs dry; the short time-out covers threads that never wait.
+        s.idle_cv.wait_for(lk, std::chrono::milliseconds(1));
     }
 }
 

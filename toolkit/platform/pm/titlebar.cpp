@@ -1,9 +1,10 @@
 // The title bar ("#9") and the two small frame controls beside it: the system-menu button
-// (FID_SYSMENU; a double click closes) and the minimise / maximise / close buttons
+// (FID_SYSMENU: a click opens the window menu, a double click closes) and the minimise / maximise / close buttons
 // (FID_MINMAX). Pressing the title bar moves its frame; a double click maximises it.
 #include <cstring>
 
 #include "gpi/gpi.h"
+#include "pm/controls/controls.h"
 #include "pm/wm.h"
 
 namespace pm {
@@ -74,6 +75,54 @@ void draw_glyph(HPS hps, const RECTL& r, USHORT sc) {
     default: break;
     }
 }
+
+// The window menu: the system commands, those that do nothing now greyed. The menu comes
+// from the controls ("#4"); without them the button only closes on a double click.
+void open_window_menu(HWND sys) {
+    HWND frame = frame_of(sys);
+    ULONG style = WinQueryWindowULong(frame, QWL_STYLE);
+    ULONG fl = 0;
+    {
+        State& s = wm();
+        Lock lk(s.mu);
+        if (Window* f = find(frame)) fl = f->frame_flags;
+    }
+    HWND menu = WinCreateWindow(HWND_OBJECT, WC_MENU, "", WS_VISIBLE, 0, 0, 2000, 1000, sys, HWND_TOP, 0, nullptr, nullptr);
+    if (!menu) return;
+    bool normal = !(style & (WS_MINIMIZED | WS_MAXIMIZED));
+    struct Item {
+        USHORT id;
+        const char* text;
+        bool enabled;
+    } items[] = {
+        {SC_RESTORE, "Restore", !normal},
+        {SC_MOVE, "Move", !(style & WS_MAXIMIZED)},
+        {SC_SIZE, "Size", normal && (style & FS_SIZEBORDER)},
+        {SC_MINIMIZE, "Minimize", !(style & WS_MINIMIZED) && (fl & FCF_MINBUTTON)},
+        {SC_MAXIMIZE, "Maximize", !(style & WS_MAXIMIZED) && (fl & FCF_MAXBUTTON)},
+        {0, nullptr, true},
+        {SC_CLOSE, "Close", true},
+    };
+    for (const Item& it : items) {
+        MENUITEM mi{};
+        mi.iPosition = MIT_END;
+        mi.afStyle = it.text ? MIS_TEXT : MIS_SEPARATOR;
+        mi.afAttribute = it.enabled ? 0 : MIA_DISABLED;
+        mi.id = it.id;
+        WinSendMsg(menu, MM_INSERTITEM, MPFROMP(&mi), MPFROMP(it.text ? it.text : ""));
+    }
+    WinSetWindowPtr(sys, 0, reinterpret_cast<PVOID>(static_cast<std::uintptr_t>(menu)));
+    POINTL below{0, 0};
+    WinMapWindowPoints(sys, HWND_DESKTOP, &below, 1);
+    if (!WinPopupMenu(HWND_DESKTOP, sys, menu, below.x, below.y, 0, PU_MOUSEBUTTON1 | PU_KEYBOARD | PU_HCONSTRAIN | PU_VCONSTRAIN)) {
+        WinDestroyWindow(menu);
+        WinSetWindowPtr(sys, 0, nullptr);
+    }
+}
+
+// Posted to the button when its menu has ended, so that the menu goes once it is done.
+constexpr ULONG kMenuDone = WM_USER;
+constexpr ULONG kMenuTimer = 1;
 
 void bevel(HPS hps, const RECTL& r) {
     WinFillRect(hps, &r, CLR_PALEGRAY);
@@ -149,8 +198,36 @@ MRESULT sysmenu_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         WinEndPaint(hps);
         return 0;
     }
-    case WM_BUTTON1DBLCLK: syscommand(hwnd, SC_CLOSE); return TRUE;
-    case WM_BUTTON1DOWN: return TRUE;
+    case WM_BUTTON1DBLCLK:
+        WinStopTimer(0, hwnd, kMenuTimer);
+        syscommand(hwnd, SC_CLOSE);
+        return TRUE;
+    case WM_BUTTON1DOWN:
+        // The menu waits out the double-click time: a second press closes instead.
+        if (!WinQueryWindowPtr(hwnd, 0))
+            WinStartTimer(0, hwnd, kMenuTimer, static_cast<ULONG>(WinQuerySysValue(HWND_DESKTOP, SV_DBLCLKTIME)));
+        return TRUE;
+    case WM_TIMER:
+        if (mp1 != kMenuTimer) return 0;
+        WinStopTimer(0, hwnd, kMenuTimer);
+        if (!WinQueryWindowPtr(hwnd, 0)) open_window_menu(hwnd);
+        return 0;
+    case WM_COMMAND:
+        // A choice from the window menu is a system command of the frame.
+        WinPostMsg(frame_of(hwnd), WM_SYSCOMMAND, MPFROMSHORT(SHORT1FROMMP(mp1)), MPFROM2SHORT(CMDSRC_MENU, TRUE));
+        return 0;
+    case WM_MENUEND:
+        WinPostMsg(hwnd, kMenuDone, 0, 0);
+        return 0;
+    case kMenuDone:
+        if (HWND menu = static_cast<HWND>(reinterpret_cast<std::uintptr_t>(WinQueryWindowPtr(hwnd, 0)))) {
+            WinSetWindowPtr(hwnd, 0, nullptr);
+            WinDestroyWindow(menu);
+        }
+        return 0;
+    case WM_DESTROY:
+        if (HWND menu = static_cast<HWND>(reinterpret_cast<std::uintptr_t>(WinQueryWindowPtr(hwnd, 0)))) WinDestroyWindow(menu);
+        return 0;
     default: return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }
@@ -195,7 +272,7 @@ MRESULT minmax_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 void register_frame_classes() {
     WinRegisterClass(0, WC_FRAME, frame_proc, CS_FRAME | CS_CLIPCHILDREN, 32);
     WinRegisterClass(0, WC_TITLEBAR, titlebar_proc, 0, 4);
-    WinRegisterClass(0, kSysMenuClass, sysmenu_proc, 0, 0);
+    WinRegisterClass(0, kSysMenuClass, sysmenu_proc, 0, 4);
     WinRegisterClass(0, kMinMaxClass, minmax_proc, 0, 0);
 }
 

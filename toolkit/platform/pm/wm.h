@@ -4,6 +4,7 @@
 // a graphics call or any other outside code runs: code reads what it needs under the lock,
 // lets go, then calls out, and looks a window up again by handle afterwards (it may be gone).
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -77,7 +78,7 @@ struct SentMsg {
     MPARAM mp1 = 0, mp2 = 0;
     std::function<MRESULT()>* call = nullptr;  // a window-manager task instead of a message
     MRESULT result = 0;
-    bool done = false;
+    std::atomic<bool> done{false};  // read without the lock while the sender spins
     bool failed = false;
     Queue* sender = nullptr;
 };
@@ -104,6 +105,7 @@ struct Queue {
     int handling_send = 0;          // depth of sends from other threads being processed
     bool dead = false;
     QMSG last{};                    // the message last taken, for WinQueryMsgPos / Time
+    std::atomic<unsigned> stamp{0}; // bumped by every wake, so a spinning waiter sees news
 };
 
 struct State {
@@ -138,6 +140,8 @@ struct State {
     // Tracking (WinTrackRect): mouse and keys go to this queue, addressed to track_hwnd.
     Queue* track_queue = nullptr;
     HWND track_hwnd = 0;
+    // Told whenever a queue runs out of work, for pm_wait_idle.
+    std::condition_variable idle_cv;
     // The desktop background still to paint.
     Region desktop_dirty;
     bool desktop_painting = false;
@@ -181,7 +185,8 @@ void invalidate_locked(Window* w, const Region& r_window, bool children, const W
 void expose_locked(Window* parent, const Region& r_root, const Window* skip);
 void invalidate_subtree_locked(Window* w);
 RECTL screen_rect(const Window* w);  // its rectangle on the root's plane
-Region visible_region_locked(const Window* w, bool clip_children);  // on the root's plane
+// On the root's plane; only within `limit` (root coordinates) when one is given.
+Region visible_region_locked(const Window* w, bool clip_children, const RECTL* limit = nullptr);
 void drop_paint_locked(Window* w);
 // Paints what is pending of the desktop's background. Lock NOT held.
 void flush_desktop();
