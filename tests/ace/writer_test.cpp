@@ -210,3 +210,33 @@ TEST_F(Writer, PackedTextIsSmallerThanAQuarter) {
     ASSERT_EQ(ace_write_archive_memory(archive, {f}, AceWriterOptions{}), ACE_WRITE_OK);
     EXPECT_LT(archive.size(), f.bytes.size() / 4);
 }
+
+TEST_F(Writer, StreamOutputLandsBehindWhatTheFileHoldsAndReadsBackFromThere) {
+    // As in an installer payload: a prefix, the archive, then more bytes behind it.
+    FILE* f = tmpfile();
+    ASSERT_NE(f, nullptr);
+    const std::string prefix(777, 'p');
+    fwrite(prefix.data(), 1, prefix.size(), f);
+    AceWriterEntry e;
+    e.name = "x\\y.txt";
+    e.bytes = text_bytes(90000, 31);
+    ASSERT_EQ(ace_write_archive_stream(f, {e}, AceWriterOptions{}), ACE_WRITE_OK);
+    const int64_t end = ftello(f);
+    fwrite("trailer", 1, 7, f);
+    fflush(f);
+    ace_select_archive(f, static_cast<int64_t>(prefix.size()), end - static_cast<int64_t>(prefix.size()));
+    ASSERT_TRUE(ace_engine_start());
+    ASSERT_TRUE(archive_open());
+    ASSERT_TRUE(read_next_header());
+    EXPECT_STREQ(ace_header.entry_name, "x\\y.txt");
+    start_entry();
+    Bytes got;
+    size_t n;
+    while ((n = decode_block(ace_buffers.output, ACE_OUTPUT_BLOCK)) > 0)
+        got.insert(got.end(), ace_buffers.output, ace_buffers.output + n);
+    EXPECT_EQ(got, e.bytes);
+    EXPECT_EQ(ace_entry_crc(), ace_header.file_crc);
+    EXPECT_FALSE(read_next_header());
+    ace_engine_reset();
+    fclose(f);
+}

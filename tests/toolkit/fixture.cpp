@@ -46,7 +46,16 @@ void Toolkit::SetUp() {
     tl::g.mainthread = tl_thread_id();
 }
 
-void Toolkit::TearDown() { pump(0); }
+// Everything the test left is destroyed through the toolkit, so that records and named data
+// are released and the sanitizers see no leaks.
+void Toolkit::TearDown() {
+    pump(0);
+    for (HWND parent : {HWND_DESKTOP, HWND_OBJECT})
+        for (HWND w : tl::children_of(parent))
+            if (WinIsWindow(0, w)) tl_window_destroy(w);
+    tl::g.hidden = 0;
+    pump(0);
+}
 
 HWND Toolkit::window(int width, int height, ULONG flags) {
     HWND frame = tl_window_new(HWND_DESKTOP, "Test", flags);

@@ -297,6 +297,8 @@ MRESULT spin_entry_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case 0x1008:
         return control_proc(hwnd, msg, mp1, mp2);
     case WM_CHAR: {
+        // Keys reach handlers here too, so that a disabled spin button takes no typing.
+        if (dispatch(hwnd, msg, mp1, mp2) == 1) return 1;
         // The spin button is the packed widget; Tab moves on from it.
         HWND spin = WinQueryWindow(hwnd, QW_PARENT);
         if (SHORT1FROMMP(mp2) == 9 && class_is(spin, "#32")) return control_proc(spin, msg, mp1, mp2);

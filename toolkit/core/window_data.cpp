@@ -1,6 +1,8 @@
 // The window record in window word 0 and the named values that hang off it.
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
 #include "toolkit/core/internal.h"
 
 namespace tl {
@@ -15,13 +17,36 @@ static bool names_equal(const char* a, const char* b) {
     }
 }
 
+namespace {
+
+// Window word 0 is the application's; windows the toolkit did not make may keep anything
+// there. Only pointers the toolkit stored itself are taken for records.
+std::mutex records_mutex;
+std::unordered_set<const TlRecord*>& live_records() {
+    static std::unordered_set<const TlRecord*> set;
+    return set;
+}
+
+bool is_live(const TlRecord* rec) {
+    std::lock_guard<std::mutex> lock(records_mutex);
+    return live_records().count(rec) != 0;
+}
+
+}  // namespace
+
 TlRecord* record_of(HWND hwnd) {
     if (!is_handle(hwnd)) return nullptr;
-    return static_cast<TlRecord*>(WinQueryWindowPtr(hwnd, QWL_USER));
+    auto* rec = static_cast<TlRecord*>(WinQueryWindowPtr(hwnd, QWL_USER));
+    return rec && is_live(rec) ? rec : nullptr;
 }
 
 bool set_record(HWND hwnd, TlRecord* rec) {
-    return is_handle(hwnd) && WinSetWindowPtr(hwnd, QWL_USER, rec);
+    if (!is_handle(hwnd) || !WinSetWindowPtr(hwnd, QWL_USER, rec)) return false;
+    if (rec) {
+        std::lock_guard<std::mutex> lock(records_mutex);
+        live_records().insert(rec);
+    }
+    return true;
 }
 
 BoxRecord* box_of(HWND hwnd) {
@@ -58,6 +83,10 @@ void free_data_list(TlRecord* rec) {
 
 void free_record(TlRecord* rec) {
     if (!rec) return;
+    {
+        std::lock_guard<std::mutex> lock(records_mutex);
+        live_records().erase(rec);
+    }
     free_data_list(rec);
     switch (rec->kind) {
     case RecordKind::box: {
@@ -81,6 +110,7 @@ void tl_window_set_data(HWND window, const char* name, void* value) {
     TlRecord* rec = record_of(window);
     if (!rec) {
         if (!name || !value || !is_handle(window)) return;
+        if (WinQueryWindowPtr(window, QWL_USER)) return;  // the word holds someone else's data
         rec = new_plain_record();
         if (!set_record(window, rec)) {
             free_record(rec);
