@@ -2,6 +2,16 @@
 // timers, focus and capture, frames, presentation parameters, painting, the task list,
 // the clipboard and DDE. Handles and sizes follow types.h.
 //
+// Behaviour worth knowing when writing a window procedure:
+// - WinSetWindowPos sends WM_WINDOWPOSCHANGED; WM_SIZE and WM_MOVE come from WinDefWindowProc's
+//   handling of it, so pass it on. WM_SHOW is sent when visibility changes.
+// - A frame ("#1") hands WM_COMMAND, WM_CONTROL, WM_VSCROLL/WM_HSCROLL, WM_HELP, the menu
+//   messages, WM_CLOSE, WM_ACTIVATE, WM_MINMAXFRAME, DDE messages and everything from WM_USER
+//   up to its FID_CLIENT child. WM_SYSCOMMAND SC_CLOSE posts WM_CLOSE to the frame.
+// - WinDefWindowProc passes unhandled WM_CHAR, WM_CONTEXTMENU, WM_HELP and WM_SYSCOMMAND to the
+//   owner; WM_CLOSE posts WM_QUIT; WM_PAINT validates.
+// - WinSendMsg needs a queue on the calling thread; WinPostMsg does not.
+//
 // Constants defined here are defined nowhere else: the control classes (pm/controls/controls.h)
 // and the graphics (gpi/gpi.h) build on them. Colour indexes (CLR_*) and text flags (DT_*)
 // belong to gpi/gpi.h, which this header includes when it is there.
