@@ -1,7 +1,12 @@
 #include "install/config_sys.h"
 #include "install_fixture.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -160,6 +165,32 @@ TEST_F(ConfigSys, FailedWriteLeavesTheOldFile) {
     EXPECT_EQ(log_text(), "");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("CONFIG.SYS was left unchanged"), std::string::npos);
+}
+
+std::vector<int> taken_descriptors;
+void take_every_descriptor(int step) {
+    if (step != 1) return;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken_descriptors.push_back(fd);
+}
+
+TEST_F(ConfigSys, FailedWriteNamesItsCause) {
+    // No descriptor is left when the new file is to be opened: the message must give that
+    // cause, not what the clean-up of the file that was never made ran into afterwards.
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    rlimit lowered = limit;
+    lowered.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 256);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    select({1});
+    config_sys_disk_step_hook = take_every_descriptor;
+    run("OLD\r\n", "1,NEW", nullptr, nullptr);
+    config_sys_disk_step_hook = nullptr;
+    for (int fd : taken_descriptors) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    ASSERT_FALSE(taken_descriptors.empty());
+    EXPECT_EQ(config(), "OLD\r\n");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(std::strerror(EMFILE)), std::string::npos) << messages[0];
 }
 
 int kill_at_step = 0;
