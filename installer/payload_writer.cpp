@@ -58,6 +58,10 @@ bool build_payload_header(const PayloadSettings& s, const std::vector<PayloadPac
         {"ask_config", &s.ask_config},
         {"ask_overwrite", &s.ask_overwrite},
     };
+    // The installer refuses to start with a destination its 260-byte path cannot hold.
+    if (s.default_path.size() > 259)
+        return fail(error, "default_path is " + std::to_string(s.default_path.size()) +
+                               " characters long; the installer takes at most 259");
     header.clear();
     for (const auto& [name, value] : fields) {
         if (!check_value(name, *value, error)) return false;

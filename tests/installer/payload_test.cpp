@@ -21,6 +21,8 @@ TEST(PayloadWriter, RefusesWhatTheHeaderCannotCarry) {
         {"dash in a description", [](PayloadSettings&, auto& p) { p[1].description = "x-y"; }, "description of package 1"},
         {"21 packages", [](PayloadSettings&, auto& p) { p = sample_packages(21); }, "at most 20 packages"},
         {"header too long", [](PayloadSettings& s, auto&) { s.config_lines.assign(32384, 'a'); }, "at most 32384 bytes"},
+        {"default path too long", [](PayloadSettings& s, auto&) { s.default_path = "C:\\" + std::string(257, 'd'); },
+         "at most 259"},
     };
     for (const auto& c : cases) {
         PayloadSettings s = sample_settings();
