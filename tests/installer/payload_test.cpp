@@ -130,6 +130,7 @@ TEST(LoadHeader, SeparatorsInRawHeadersShiftFields) {
         {"App~", true, 1, "(absent)"},                  // too short: the rest stays absent
         {"App-1.0-Title", false, 1, "1.0"},             // no "~": incomplete, ended fields read
         {"App-1.0-Title", false, 2, "(absent)"},
+        {"App-1.0-" + std::string(60, '-') + "no end", false, 1, "1.0"},  // more fields than room, no "~"
         {"a-b-c-d-e-f-g-h-i-j-k-l-m-n-  2x-P0-P1~", true, 14, "2"},
         {"a-b-c-d-e-f-g-h-i-j-k-l-m-n-2-P0-P1~rest", true, 16, "P1"},
     };
