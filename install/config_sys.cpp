@@ -70,6 +70,12 @@ struct Edit {
         }
         out = e;
         std::free(e);
+        // A line break from a path the user typed would slip whole statements into the
+        // boot file, and split the install log's record of the line.
+        if (out.find_first_of("\r\n") != std::string::npos) {
+            refused = "an entry would put a line break into a line of CONFIG.SYS";
+            return false;
+        }
         return true;
     }
 

@@ -114,12 +114,14 @@ TEST_F(ConfigSys, RefusesWhatItCannotCarryOutWhole) {
     std::string many;
     for (int i = 0; i < 8196; ++i) many += "L\r\n";
     const Case cases[] = {
+        {"line break from a path", "A\r\n", "1,SET P=%USERPATH%", "line break"},
         {"list over 4999", "A\r\n", "1," + std::string(4998, 'x'), "longer than 4999"},
         {"expansion over 4095", "A\r\n", "1," + std::string(4000, 'x') + "%INSTALLPATH%%INSTALLPATH%%INSTALLPATH%"
                                           "%INSTALLPATH%%INSTALLPATH%%INSTALLPATH%%INSTALLPATH%%INSTALLPATH%", "4095"},
         {"table over 8196", many, "1,NEW", "8196 lines"},
         {"file over 8196", many + "L\r\n", "1,L", "8196 lines"},
     };
+    std::strcpy(user_path, "D:\\X\r\nDEVICE=D:\\X\\OTHER.SYS");
     select({1});
     for (const auto& t : cases) {
         SCOPED_TRACE(t.what);
