@@ -2,11 +2,12 @@
 
 # trellis_test(NAME SOURCES src... LIBS lib...)
 # A GoogleTest executable whose tests ctest runs one per process, so that the
-# process-wide engine state of one test never leaks into the next.
+# process-wide engine state of one test never leaks into the next. The test support
+# sets the test environment (source and binary folders, headless display) at start-up.
 include(GoogleTest)
 find_package(GTest REQUIRED)
 function(trellis_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} trellis_test_support GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
@@ -15,6 +16,5 @@ function(trellis_test name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT}
-      ENVIRONMENT "TRELLIS_SOURCE_DIR=${CMAKE_SOURCE_DIR};TRELLIS_BIN_DIR=${TRELLIS_BIN_DIR};TRELLIS_DISPLAY=headless;${T_ENV}")
+    PROPERTIES TIMEOUT ${T_TIMEOUT})
 endfunction()

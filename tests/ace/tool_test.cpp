@@ -210,6 +210,18 @@ TEST_F(Tool, CreatedArchivesComeBackThroughTestAndExtract) {
     }
 }
 
+TEST_F(Tool, ArchiveAmongItsOwnInputsIsLeftOut) {
+    const fs::path src = scratch.path() / "src";
+    fs::create_directories(src);
+    trellis_test::write_file(src / "a.txt", std::string(5000, 'a'));
+    const fs::path archive = src / "self.ace";
+    for (int round = 0; round < 2; ++round) ASSERT_EQ(run({"a", archive.string(), "-q", src.string()}).code, 0);
+    ToolRun l = run({"l", archive.string(), "-q"});
+    EXPECT_EQ(l.code, 0);
+    EXPECT_NE(l.out.find("a.txt"), std::string::npos);
+    EXPECT_EQ(l.out.find("self.ace"), std::string::npos) << l.out;
+}
+
 TEST_F(Tool, DamagedArchiveFailsTheTest) {
     const fs::path src = scratch.path() / "f.txt";
     std::string text;

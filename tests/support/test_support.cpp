@@ -9,6 +9,18 @@ namespace fs = std::filesystem;
 
 namespace trellis_test {
 
+namespace {
+// Tests never open a real window unless they ask for one, and find the tree and the
+// built programs whatever folder ctest runs them in.
+struct TestEnvironment {
+    TestEnvironment() {
+        setenv("TRELLIS_SOURCE_DIR", TRELLIS_TEST_SOURCE_DIR, 0);
+        setenv("TRELLIS_BIN_DIR", TRELLIS_TEST_BIN_DIR, 0);
+        setenv("TRELLIS_DISPLAY", "headless", 1);
+    }
+} const test_environment;
+}  // namespace
+
 ScratchDir::ScratchDir() {
     std::string tmpl = (fs::temp_directory_path() / "trellis-test-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) std::abort();

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <vector>
 #include "fixture.h"
+#include "toolkit/platform/automation/automation.h"
 
 using namespace tltest;
 
@@ -196,6 +197,61 @@ TEST_F(ToolkitProcedures, SelectAllSelectsTheWholeText) {
     MRESULT sel = WinSendMsg(entry, EM_QUERYSEL, 0, 0);
     EXPECT_EQ(SHORT1FROMMR(sel), 0);
     EXPECT_EQ(SHORT2FROMMR(sel), 5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ToolkitProcedures, BubbleHelpShowsBelowTheButtonWhileTheMouseIsOver) {
+    NEED_CONTROLS();
+    HWND f = window(300, 200);
+    HWND v = tl_box_new(BOXVERT, 10);
+    tl_box_pack_start(f, v, 0, 0, 1, 1, 0);
+    HWND b = tl_bitmapbutton_new("Helpful tip", 2000);
+    HWND other = tl_button_new("Other", 0);
+    tl_box_pack_start(v, b, 40, 40, 0, 0, 0);
+    tl_box_pack_start(v, other, 80, 30, 0, 0, 0);
+    tl_window_set_pos_size(f, 50, 50, 340, 260);
+    tl_window_show(f);
+    tl_window_redraw(f);
+    pm_wait_idle(1000);
+    RECTL r = automation::rect_on_screen(b);
+    pm_input_mouse_move((r.xLeft + r.xRight) / 2, (r.yBottom + r.yTop) / 2);
+    automation::Query q;
+    q.text = "Helpful tip";
+    HWND bubble = 0;
+    ASSERT_TRUE(pump_until([&] { return (bubble = automation::find_window(q)) != 0; }));
+    RECTL br = automation::rect_on_screen(bubble);
+    EXPECT_EQ(br.xLeft, r.xLeft);
+    EXPECT_EQ(br.yTop, r.yBottom) << "just below the button's bottom-left corner";
+    RECTL o = automation::rect_on_screen(other);
+    pm_input_mouse_move((o.xLeft + o.xRight) / 2, (o.yBottom + o.yTop) / 2);
+    EXPECT_TRUE(pump_until([&] { return !WinIsWindow(0, bubble); })) << "leaving the button removes it";
+}
+
+TEST_F(ToolkitProcedures, PercentBarKeepsItsFractionWhenResized) {
+    NEED_CONTROLS();
+    HWND f = window(300, 100);
+    HWND v = tl_box_new(BOXVERT, 0);
+    tl_box_pack_start(f, v, 0, 0, 1, 1, 0);
+    HWND bar = tl_percent_new(0);
+    tl_box_pack_start(v, bar, 200, 30, 1, 0, 0);
+    tl_window_redraw(f);
+    pump(20);
+    ULONG shaft = tl::slider_pixel_range(bar);
+    ASSERT_GT(shaft, 0u);
+    tl_percent_set_pos(bar, 100);
+    ULONG expect = (ULONG)((float)(shaft - 1) / (float)shaft * 1000.0f);
+    EXPECT_EQ((ULONG)(uintptr_t)tl_window_get_data(bar, "_tl_percent_value"), expect) << "the arm stops one pixel short";
+    tl_percent_set_pos(bar, 50);
+    long value = (long)(intptr_t)tl_window_get_data(bar, "_tl_percent_value");
+    size_client(f, 500, 100);
+    pump(50);
+    ULONG wider = tl::slider_pixel_range(bar);
+    ASSERT_GT(wider, shaft);
+    MRESULT arm = WinSendMsg(bar, SLM_QUERYSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_RANGEVALUE), 0);
+    EXPECT_EQ(SHORT1FROMMR(arm), (USHORT)((float)value / 1000.0f * (float)wider));
 }
 
 }  // namespace

@@ -140,3 +140,47 @@ TEST_F(ToolkitThreads, WorkerCreatesWindowsWhileTheGuiThreadWaitsForTheMutex) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Waiter {
+    TL_DIALOG* dialog = nullptr;
+    std::atomic<bool> waiting{false};
+    std::atomic<intptr_t> result{-1};
+};
+Waiter waiter;
+
+// A thread that owns no window waits for a dialog that the GUI thread dismisses.
+TEST_F(ToolkitThreads, DialogWaitEndsOnAThreadWithoutWindows) {
+    NEED_SEMAPHORES();
+    waiter.dialog = tl_dialog_new((void*)5);
+    ASSERT_NE(waiter.dialog, nullptr);
+    EXPECT_EQ(waiter.dialog->data, (void*)5);
+    tl_thread_new([](void*) {
+        waiter.waiting = true;
+        waiter.result = (intptr_t)tl_dialog_wait(waiter.dialog);
+    }, nullptr, 0);
+    ASSERT_TRUE(pump_until([] { return waiter.waiting.load(); }));
+    pump(50);
+    EXPECT_EQ(waiter.result.load(), -1) << "still waiting";
+    EXPECT_EQ(tl_dialog_dismiss(waiter.dialog, (void*)7), 0);
+    EXPECT_TRUE(pump_until([] { return waiter.result.load() == 7; }));
+}
+
+int dismiss_with_three(HWND, void* d) { return tl_dialog_dismiss(static_cast<TL_DIALOG*>(d), (void*)3); }
+
+TEST_F(ToolkitThreads, DialogWaitRunsTheLoopOfItsOwnThread) {
+    NEED_CONTROLS();
+    HWND f = window(200, 100);
+    HWND b = tl_button_new("Done", 0);
+    tl_box_pack_start(f, b, 80, 30, 0, 0, 0);
+    tl_window_show(f);
+    tl_window_redraw(f);
+    TL_DIALOG* d = tl_dialog_new(nullptr);
+    tl_signal_connect(b, "clicked", TL_SIGNAL_FUNC(dismiss_with_three), d);
+    pm_wait_idle(1000);
+    click(b);
+    EXPECT_EQ((intptr_t)tl_dialog_wait(d), 3);
+}
+
+}  // namespace

@@ -19,12 +19,17 @@ uint32_t attributes_of(const struct stat& st) {
     return a;
 }
 
+// The archive being replaced may sit among its own inputs; it is left out.
+struct stat g_archive_stat;
+bool g_archive_exists = false;
+
 bool collect(const std::string& host, const std::string& name, std::vector<AceWriterEntry>& out) {
     struct stat st;
     if (lstat(host.c_str(), &st) != 0) {
         fprintf(stderr, "trellis-ace: cannot read %s\n", host.c_str());
         return false;
     }
+    if (g_archive_exists && st.st_dev == g_archive_stat.st_dev && st.st_ino == g_archive_stat.st_ino) return true;
     AceWriterEntry e;
     e.name = name;
     e.dos_time = ace_dos_time_from_unix(st.st_mtime);
@@ -73,6 +78,7 @@ void on_progress(uint64_t done, uint64_t total, void* data) {
 
 int create_archive(const std::string& archive, const std::vector<std::string>& paths, const ToolOptions& o) {
     std::vector<AceWriterEntry> entries;
+    g_archive_exists = stat(archive.c_str(), &g_archive_stat) == 0;
     bool ok = true;
     for (const auto& p : paths) ok = collect(p, archive_name_for(p), entries) && ok;
     if (!ok) return EXIT_ENTRY_FAILED;

@@ -257,6 +257,7 @@ TEST(NamedMutex, ExcludesAcrossProcessesAndReportsADeadOwner) {
     ASSERT_EQ(DosCreateMutexSem(name.c_str(), &m, 0, FALSE), NO_ERROR);
     ASSERT_EQ(in_child(child_takes_mutex_and_dies, name), 0);
     EXPECT_EQ(DosRequestMutexSem(m, 5000), ERROR_SEM_OWNER_DIED);
+    EXPECT_EQ(DosCloseMutexSem(m), ERROR_SEM_BUSY);  // now ours
     EXPECT_EQ(DosReleaseMutexSem(m), NO_ERROR);
     EXPECT_EQ(DosCloseMutexSem(m), NO_ERROR);
 }

@@ -140,7 +140,8 @@ void fail(const std::string& script, int line, const std::string& why) {
     f.close();
     std::fprintf(stderr, "trellis-driver: screenshot %s%s, window tree %s\n", png.c_str(), shot ? "" : " (not written)",
                  json.c_str());
-    std::fflush(stderr);
+    // The program's own output so far is kept; nothing else of it runs on.
+    std::fflush(nullptr);
     std::_Exit(kFailureExit);
 }
 
@@ -148,7 +149,7 @@ void run_script(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "trellis-driver: cannot read script %s\n", path.c_str());
-        std::fflush(stderr);
+        std::fflush(nullptr);
         std::_Exit(kFailureExit);
     }
     // Asking windows for their texts sends them messages, which takes a queue of our own.
@@ -169,8 +170,7 @@ void run_script(const std::string& path) {
         if (st.kind == StepKind::log) std::fprintf(stderr, "trellis-driver: %s\n", st.arg.c_str());
         if (st.kind == StepKind::exit) {
             std::fprintf(stderr, "trellis-driver: exit %d\n", st.exit_code);
-            std::fflush(stderr);
-            std::fflush(stdout);
+            std::fflush(nullptr);
             std::_Exit(st.exit_code);
         }
     }

@@ -60,7 +60,8 @@ bool screen_save_png(const std::string& path, const RECTL* r = nullptr);
 
 // The back end. display_start() chooses TRELLIS_DISPLAY: "sdl" shows the desktop in an SDL2
 // window; "headless" keeps it in memory. Unset means sdl when a display is available
-// ($DISPLAY or $WAYLAND_DISPLAY), else headless. Safe to call more than once.
+// ($DISPLAY or $WAYLAND_DISPLAY), else headless. Safe to call more than once; the first
+// window presentation space calls it, and it starts the script driver when one is asked for.
 enum class DisplayKind { headless, sdl };
 void display_start();
 DisplayKind display_kind();

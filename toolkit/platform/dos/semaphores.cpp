@@ -300,11 +300,11 @@ APIRET DosCloseMutexSem(HMTX hmtx) {
         std::lock_guard<std::mutex> g(m->mu);
         if (m->closed) return ERROR_INVALID_HANDLE;
         if (m->waiters) return ERROR_SEM_BUSY;
-        // A private mutex that someone still owns cannot go away under its owner.
-        if (!m->shared.base) {
-            Hold h(m->core);
-            if (m->core->count) return ERROR_SEM_BUSY;
-        }
+        // A mutex still owned cannot go away under its owner: any owner of a private one,
+        // a thread of this process for a shared one.
+        Hold h(m->core);
+        if (m->core->count && (!m->shared.base || m->core->owner_pid == ::getpid()) && !owner_gone(*m->core))
+            return ERROR_SEM_BUSY;
         m->closed = true;
     }
     mutexes().remove(hmtx);
