@@ -5,10 +5,9 @@
 #include <string>
 #include <thread>
 
+#include "dos/dos.h"
 #include "pm/wm.h"
 
-// The control program's allocator, when it is linked in; blocks of others are not ours to free.
-APIRET DosFreeMem(PVOID pb) __attribute__((weak));
 
 namespace {
 struct Clip {
@@ -66,7 +65,8 @@ BOOL WinSetClipbrdData(HAB hab, ULONG_PTR data, ULONG fmt, ULONG info) {
         const char* p = reinterpret_cast<const char*>(data);
         c.text[fmt] = p ? p : "";
         c.handles.erase(fmt);
-        if (p && DosFreeMem) DosFreeMem(const_cast<char*>(p));
+        // Blocks that did not come from the control program's allocator are refused there.
+        if (p) DosFreeMem(const_cast<char*>(p));
         return TRUE;
     }
     if (!data) {
