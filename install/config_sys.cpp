@@ -70,6 +70,12 @@ struct Edit {
         }
         out = e;
         std::free(e);
+        // A line break from a path the user typed would slip whole statements into the
+        // boot file, and split the install log's record of the line.
+        if (out.find_first_of("\r\n") != std::string::npos) {
+            refused = "an entry would put a line break into a line of CONFIG.SYS";
+            return false;
+        }
         return true;
     }
 
@@ -248,8 +254,9 @@ void edit_config_sys() {
     // Beside CONFIG.SYS, so that putting it in place is one rename on the same drive.
     std::string temp_host = sys_host.substr(0, sys_host.rfind('/') + 1) + "CONFIG.$$$";
     if (!write_flushed(temp_host, new_bytes)) {
+        int err = errno;  // before the clean-up, whose own failure would overwrite it
         ::unlink(temp_host.c_str());
-        show_message("Could not write the new CONFIG.SYS (%s). CONFIG.SYS was left unchanged.", std::strerror(errno));
+        show_message("Could not write the new CONFIG.SYS (%s). CONFIG.SYS was left unchanged.", std::strerror(err));
         return;
     }
     if (nst_host.empty() || !keep_backup(sys_host, nst_host, old_bytes)) {

@@ -8,6 +8,7 @@
 #include "toolkit/platform/wps/wps.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -47,18 +48,35 @@ std::string setup_string(Kind kind, const std::vector<std::string>& e) {
     return s;
 }
 
+// Text of one field with its placeholders replaced; false when too long for that.
+bool expand_field(const std::string& field, std::string& out) {
+    char* e = expand_placeholders(field.c_str());
+    if (!e) return false;
+    out = e;
+    std::free(e);
+    return true;
+}
+
 void create_from_list(const char* list, const ListKind& k) {
     if (!list || !*list) return;
-    char* expanded = expand_placeholders(list);
-    if (!expanded) {
-        show_message("Some desktop objects were not created: their list is longer than 4095 characters once its "
-                     "placeholders are replaced.");
+    if (std::strlen(list) > DESKTOP_LIST_MAX) {
+        show_message("Some desktop objects were not created: their list is longer than %zu characters.",
+                     DESKTOP_LIST_MAX);
         return;
     }
-    auto entries = split_request_list(expanded, k.fields);
-    std::free(expanded);
-    for (const auto& e : entries) {
-        if (!request_package_selected(e[0])) continue;
+    // Fields are split before their placeholders are replaced: a destination the user chose
+    // may hold commas, and must not push its text into the fields after it.
+    for (auto e : split_request_list(list, k.fields)) {
+        std::string package;
+        if (!expand_field(e[0], package) || !request_package_selected(package)) continue;
+        bool expanded = true;
+        for (std::size_t i = 1; i < k.fields && expanded; ++i) expanded = expand_field(e[i], e[i]);
+        if (!expanded) {
+            show_message("The desktop object \"%s\" was not created: it is longer than %zu characters once its "
+                         "placeholders are replaced.",
+                         e[1].c_str(), EXPANSION_MAX);
+            continue;
+        }
         std::string setup = setup_string(k.kind, e);
         std::size_t limit = k.kind == Kind::Shadow ? DESKTOP_SHADOW_SETUP_MAX : DESKTOP_SETUP_MAX;
         if (setup.size() > limit) {

@@ -6,10 +6,12 @@
 constexpr std::size_t DESKTOP_SETUP_MAX = 199;         // setup strings of folders, programs, others
 constexpr std::size_t DESKTOP_SHADOW_SETUP_MAX = 399;
 constexpr std::size_t UNINSTALL_SETUP_MAX = 8095;
+constexpr std::size_t DESKTOP_LIST_MAX = 4999;         // characters per list
 
 // Creates (or updates, by object id) the objects that the selected packages list, and
-// records each in the install log. An object whose setup string would pass its limit, or a
-// list too long once its placeholders are replaced, is not created and is reported.
+// records each in the install log. Placeholders are replaced in each field after the list
+// is split. An object whose setup string would pass its limit or whose field is too long
+// once its placeholders are replaced, or a list too long, is not created and is reported.
 void create_desktop_objects();
 
 // The "Remove Programs" folder in the system setup folder, and in it the program object

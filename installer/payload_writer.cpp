@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,6 +58,10 @@ bool build_payload_header(const PayloadSettings& s, const std::vector<PayloadPac
         {"ask_config", &s.ask_config},
         {"ask_overwrite", &s.ask_overwrite},
     };
+    // The installer refuses to start with a destination its 260-byte path cannot hold.
+    if (s.default_path.size() > 259)
+        return fail(error, "default_path is " + std::to_string(s.default_path.size()) +
+                               " characters long; the installer takes at most 259");
     header.clear();
     for (const auto& [name, value] : fields) {
         if (!check_value(name, *value, error)) return false;
@@ -77,40 +82,91 @@ bool build_payload_header(const PayloadSettings& s, const std::vector<PayloadPac
     return true;
 }
 
-bool build_payload(const PayloadSettings& settings, const std::vector<PayloadPackage>& packages,
-                   std::vector<unsigned char>& out, std::string* error) {
+namespace {
+
+// The payload's bytes, and where each archive's search text (marker and number) begins.
+bool assemble(const PayloadSettings& settings, const std::vector<PayloadPackage>& packages, std::string& bytes,
+              std::vector<std::size_t>& archive_at, std::string* error) {
     std::string header;
     if (!build_payload_header(settings, packages, header, error)) return false;
     std::string header_marker = decoded(HEADER_MARKER_CODE);
     std::string archive_marker = decoded(ARCHIVE_MARKER_CODE);
     if (header_marker.size() != HEADER_MARKER_LENGTH || archive_marker.size() != ARCHIVE_MARKER_LENGTH)
         return fail(error, "Out of memory");
-    std::string bytes = header_marker + header;
+    bytes = header_marker + header;
+    archive_at.clear();
     // Ascending order matters: package 1's search text is a prefix of those of 10 to 19.
     for (std::size_t k = 0; k < packages.size(); ++k) {
         const auto& archive = packages[k].archive;
+        archive_at.push_back(bytes.size());
         bytes += archive_marker + std::to_string(k);
-        bytes += std::to_string(packages[k].file_count) + "-" + std::to_string(archive.size()) + "~";
+        // The locator follows the number directly, so its digits would lengthen it: package 1
+        // with 3 files would read as package 13 and be found in its place. A blank, which the
+        // locator's number conversion skips, keeps the number whole.
+        bytes += " " + std::to_string(packages[k].file_count) + "-" + std::to_string(archive.size()) + "~";
         bytes.append(reinterpret_cast<const char*>(archive.data()), archive.size());
     }
+    return true;
+}
+
+// The installer takes the first occurrence of each marker from the start of its file, so a
+// stray copy ahead of the real one (in the program, in a description, inside an earlier
+// package's archive) would make it read the wrong bytes. Such a file is refused.
+bool check_findable(const std::string& file, std::size_t payload_at, const std::vector<std::size_t>& archive_at,
+                    std::string* error) {
+    auto where = [&](std::size_t at) {
+        if (at < payload_at) return std::string("inside the installer program");
+        for (std::size_t j = archive_at.size(); j-- > 0;)
+            if (at >= payload_at + archive_at[j]) return "inside the archive of package " + std::to_string(j);
+        return std::string("inside the header");
+    };
+    std::string header_marker = decoded(HEADER_MARKER_CODE);
+    std::size_t found = file.find(header_marker);
+    if (found != payload_at)
+        return fail(error, "The header marker occurs " + where(found) + " at byte " + std::to_string(found) +
+                               ", ahead of the header; the installer would not find its settings");
+    std::string archive_marker = decoded(ARCHIVE_MARKER_CODE);
+    for (std::size_t k = 0; k < archive_at.size(); ++k) {
+        found = file.find(archive_marker + std::to_string(k));
+        if (found != payload_at + archive_at[k])
+            return fail(error, "The archive marker of package " + std::to_string(k) + " occurs " + where(found) +
+                                   " at byte " + std::to_string(found) +
+                                   ", ahead of that package; the installer would read the wrong archive");
+    }
+    return true;
+}
+
+}  // namespace
+
+bool build_payload(const PayloadSettings& settings, const std::vector<PayloadPackage>& packages,
+                   std::vector<unsigned char>& out, std::string* error) {
+    std::string bytes;
+    std::vector<std::size_t> archive_at;
+    if (!assemble(settings, packages, bytes, archive_at, error) || !check_findable(bytes, 0, archive_at, error))
+        return false;
     out.assign(bytes.begin(), bytes.end());
     return true;
 }
 
 bool write_installer(const std::string& stub_path, const std::string& out_path, const PayloadSettings& settings,
                      const std::vector<PayloadPackage>& packages, std::string* error) {
-    std::vector<unsigned char> payload;
-    if (!build_payload(settings, packages, payload, error)) return false;
+    std::string payload;
+    std::vector<std::size_t> archive_at;
+    if (!assemble(settings, packages, payload, archive_at, error)) return false;
     std::ifstream stub(stub_path, std::ios::binary);
     if (!stub) return fail(error, "Cannot read the installer program \"" + stub_path + "\"");
+    std::string file((std::istreambuf_iterator<char>(stub)), std::istreambuf_iterator<char>());
+    if (stub.bad()) return fail(error, "Cannot read the installer program \"" + stub_path + "\"");
+    std::size_t payload_at = file.size();
+    file += payload;
+    if (!check_findable(file, payload_at, archive_at, error)) return false;
     std::string temp = out_path + ".part";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out) return fail(error, "Cannot create \"" + temp + "\"");
-        out << stub.rdbuf();
-        out.write(reinterpret_cast<const char*>(payload.data()), static_cast<std::streamsize>(payload.size()));
+        out.write(file.data(), static_cast<std::streamsize>(file.size()));
         out.flush();
-        if (!out || stub.bad()) {
+        if (!out) {
             out.close();
             std::remove(temp.c_str());
             return fail(error, "Cannot write \"" + temp + "\"");

@@ -39,12 +39,16 @@ constexpr std::size_t PAYLOAD_MAX_HEADER = 32384;     // header text including i
 bool build_payload_header(const PayloadSettings& settings, const std::vector<PayloadPackage>& packages,
                           std::string& header, std::string* error);
 
-// The bytes to append behind an executable: packages[k] becomes package number k.
+// The bytes to append behind an executable: packages[k] becomes package number k, its
+// locator written " files-length~" (the blank ends the package number). Refused
+// when a marker would be met ahead of its own place (a description or an earlier archive
+// holding a later package's marker), since the installer takes the first occurrence.
 bool build_payload(const PayloadSettings& settings, const std::vector<PayloadPackage>& packages,
                    std::vector<unsigned char>& out, std::string* error);
 
 // Writes a copy of the executable at stub_path with the payload appended to out_path and
-// makes it executable. The output is written beside its final name and renamed into place,
-// so a failed run never leaves a half-written installer under that name.
+// makes it executable; refused as above, and when the program itself holds a marker. The
+// output is written beside its final name and renamed into place, so a failed run never
+// leaves a half-written installer under that name.
 bool write_installer(const std::string& stub_path, const std::string& out_path, const PayloadSettings& settings,
                      const std::vector<PayloadPackage>& packages, std::string* error);

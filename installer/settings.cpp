@@ -147,9 +147,10 @@ bool load_header() {
         start = i + 1;
         complete = c == '~';
     }
-    if (fields > HEADER_FIXED_FIELDS + MAX_PACKAGES)
+    // A header without its "~" is incomplete, whatever it holds: the caller says so.
+    if (complete && fields > HEADER_FIXED_FIELDS + MAX_PACKAGES)
         header_refused("it describes more than 20 packages");
-    if (default_path_length > PATH_MAX_CHARS)
+    if (complete && default_path_length > PATH_MAX_CHARS)
         header_refused("its default directory is longer than 259 characters");
 
     int index = 0;

@@ -67,8 +67,8 @@ bool open_own_file(const char* argv0);
 long find_marker(const char* bytes, std::size_t n);
 
 // Fills installer_settings; true when the header's "~" was reached. Ends the process
-// (exit code 2) when there is no header, and (exit code 3, after saying why) when the
-// header carries more than the installer can hold: over 20 packages, or a default path
+// (exit code 2) when there is no header, and (exit code 3, after saying why) when a
+// complete header carries more than the installer can hold: over 20 packages, or a default path
 // longer than 259 characters.
 bool load_header();
 

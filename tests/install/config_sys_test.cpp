@@ -1,7 +1,12 @@
 #include "install/config_sys.h"
 #include "install_fixture.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,12 +114,14 @@ TEST_F(ConfigSys, RefusesWhatItCannotCarryOutWhole) {
     std::string many;
     for (int i = 0; i < 8196; ++i) many += "L\r\n";
     const Case cases[] = {
+        {"line break from a path", "A\r\n", "1,SET P=%USERPATH%", "line break"},
         {"list over 4999", "A\r\n", "1," + std::string(4998, 'x'), "longer than 4999"},
         {"expansion over 4095", "A\r\n", "1," + std::string(4000, 'x') + "%INSTALLPATH%%INSTALLPATH%%INSTALLPATH%"
                                           "%INSTALLPATH%%INSTALLPATH%%INSTALLPATH%%INSTALLPATH%%INSTALLPATH%", "4095"},
         {"table over 8196", many, "1,NEW", "8196 lines"},
         {"file over 8196", many + "L\r\n", "1,L", "8196 lines"},
     };
+    std::strcpy(user_path, "D:\\X\r\nDEVICE=D:\\X\\OTHER.SYS");
     select({1});
     for (const auto& t : cases) {
         SCOPED_TRACE(t.what);
@@ -160,6 +167,32 @@ TEST_F(ConfigSys, FailedWriteLeavesTheOldFile) {
     EXPECT_EQ(log_text(), "");
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("CONFIG.SYS was left unchanged"), std::string::npos);
+}
+
+std::vector<int> taken_descriptors;
+void take_every_descriptor(int step) {
+    if (step != 1) return;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken_descriptors.push_back(fd);
+}
+
+TEST_F(ConfigSys, FailedWriteNamesItsCause) {
+    // No descriptor is left when the new file is to be opened: the message must give that
+    // cause, not what the clean-up of the file that was never made ran into afterwards.
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    rlimit lowered = limit;
+    lowered.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 256);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    select({1});
+    config_sys_disk_step_hook = take_every_descriptor;
+    run("OLD\r\n", "1,NEW", nullptr, nullptr);
+    config_sys_disk_step_hook = nullptr;
+    for (int fd : taken_descriptors) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    ASSERT_FALSE(taken_descriptors.empty());
+    EXPECT_EQ(config(), "OLD\r\n");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(std::strerror(EMFILE)), std::string::npos) << messages[0];
 }
 
 int kill_at_step = 0;

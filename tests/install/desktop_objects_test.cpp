@@ -52,6 +52,21 @@ TEST_F(DesktopObjects, CreatesSelectedEntriesAndRecordsThem) {
     EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(DesktopObjects, ADestinationWithCommasStaysInItsFields) {
+    std::strcpy(install_path, "D:\\My,Apps");  // HPFS names may hold commas
+    set(installer_settings.desktop_programs, "1,Tool,%INSTALLPATH%\\TOOL.EXE,%INSTALLPATH%\\T.ICO,<WP_DESKTOP>,<TOOL>,");
+    select({1});
+    ASSERT_TRUE(install_log_open());
+    create_desktop_objects();
+    install_log_close();
+    auto all = objects();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].location, "<WP_DESKTOP>");
+    EXPECT_EQ(all[0].object_id, "<TOOL>");
+    EXPECT_EQ(all[0].setup, "EXENAME=D:\\My,Apps\\TOOL.EXE;ICONFILE=D:\\My,Apps\\T.ICO;OBJECTID=<TOOL>");
+    EXPECT_EQ(log_text(), "<WPSProgramAdd>,Tool,D:\\My,Apps\\TOOL.EXE,D:\\My,Apps\\T.ICO,<WP_DESKTOP>,<TOOL>,,\r\n");
+}
+
 TEST_F(DesktopObjects, RunningAgainUpdatesObjectsWithIds) {
     set(installer_settings.desktop_programs, "1,Tool,A.EXE,,<WP_DESKTOP>,<TOOL_EXE>,,1,Anonymous,B.EXE,,<WP_DESKTOP>,,");
     select({1});

@@ -14,17 +14,23 @@ std::string read_at_position(std::size_t n) {
 }
 
 TEST(LocateArchive, FindsEachPackageEvenWithTwoDigitNumbersAfterIt) {
-    ScratchDir dir;
-    auto packages = sample_packages(20);
-    use_payload(dir, 700, sample_settings(), packages);
-    for (int k : {0, 1, 2, 9, 10, 11, 19}) {
-        locate_archive(k);
-        EXPECT_EQ(archive_file_count, k + 1) << k;
-        EXPECT_EQ(archive_length, static_cast<long>(packages[k].archive.size())) << k;
-        EXPECT_EQ(files_done, 0);
-        EXPECT_EQ(std::ftell(own_file), archive_start);
-        EXPECT_EQ(read_at_position(packages[k].archive.size()),
-                  std::string(packages[k].archive.begin(), packages[k].archive.end())) << k;
+    // Package 1's file count starts with every digit in turn, so that its locator could be
+    // taken for the search text of each of packages 10 to 19.
+    for (std::uint32_t files = 0; files < 10; ++files) {
+        ScratchDir dir;
+        auto packages = sample_packages(20);
+        packages[1].file_count = files;
+        use_payload(dir, 700, sample_settings(), packages);
+        for (int k = 0; k < 20; ++k) {
+            SCOPED_TRACE("package " + std::to_string(k) + ", package 1 of " + std::to_string(files) + " files");
+            locate_archive(k);
+            EXPECT_EQ(archive_file_count, k == 1 ? static_cast<long>(files) : k + 1);
+            EXPECT_EQ(archive_length, static_cast<long>(packages[k].archive.size()));
+            EXPECT_EQ(files_done, 0);
+            EXPECT_EQ(std::ftell(own_file), archive_start);
+            EXPECT_EQ(read_at_position(packages[k].archive.size()),
+                      std::string(packages[k].archive.begin(), packages[k].archive.end()));
+        }
     }
 }
 

@@ -21,6 +21,8 @@ TEST(PayloadWriter, RefusesWhatTheHeaderCannotCarry) {
         {"dash in a description", [](PayloadSettings&, auto& p) { p[1].description = "x-y"; }, "description of package 1"},
         {"21 packages", [](PayloadSettings&, auto& p) { p = sample_packages(21); }, "at most 20 packages"},
         {"header too long", [](PayloadSettings& s, auto&) { s.config_lines.assign(32384, 'a'); }, "at most 32384 bytes"},
+        {"default path too long", [](PayloadSettings& s, auto&) { s.default_path = "C:\\" + std::string(257, 'd'); },
+         "at most 259"},
     };
     for (const auto& c : cases) {
         PayloadSettings s = sample_settings();
@@ -33,12 +35,53 @@ TEST(PayloadWriter, RefusesWhatTheHeaderCannotCarry) {
     }
 }
 
+void bury(std::vector<unsigned char>& archive, const std::string& bytes) {
+    archive.insert(archive.begin() + 3, bytes.begin(), bytes.end());
+}
+
+TEST(PayloadWriter, RefusesMarkersMetAheadOfTheirPlace) {
+    // The installer takes each marker's first occurrence from the start of its file.
+    struct Case { const char* what; void (*spoil)(std::vector<PayloadPackage>&); const char* says; };
+    const Case cases[] = {
+        {"a description holding package 1's marker",
+         [](auto& p) { p[0].description = "x" + archive_marker() + "1"; }, "package 1 occurs inside the header"},
+        {"package 0's archive holding package 2's marker",
+         [](auto& p) { bury(p[0].archive, archive_marker() + "2"); }, "package 2 occurs inside the archive of package 0"},
+        {"package 1's archive holding package 10's marker",
+         [](auto& p) { bury(p[1].archive, archive_marker() + "10"); }, "package 10 occurs inside the archive of package 1"},
+        // Copies behind the real ones are never met: these are fine.
+        {"an archive holding the header marker", [](auto& p) { bury(p[2].archive, header_marker()); }, nullptr},
+        {"an archive holding earlier markers",
+         [](auto& p) { bury(p[11].archive, archive_marker() + "1" + archive_marker() + "11"); }, nullptr},
+    };
+    for (const auto& c : cases) {
+        auto packages = sample_packages(12);
+        c.spoil(packages);
+        std::vector<unsigned char> out;
+        std::string error;
+        EXPECT_EQ(build_payload(sample_settings(), packages, out, &error), c.says == nullptr) << c.what << ": " << error;
+        if (c.says) {
+            EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
+        }
+    }
+    // The program the payload goes behind is checked too.
+    ScratchDir dir;
+    for (std::string marker : {header_marker(), archive_marker() + "0"}) {
+        auto stub = dir.path() / "stub.exe", out = dir.path() / "setup.exe";
+        write_file(stub, "MZ program " + marker + " more code");
+        std::string error;
+        EXPECT_FALSE(write_installer(stub.string(), out.string(), sample_settings(), sample_packages(2), &error));
+        EXPECT_NE(error.find("inside the installer program at byte 11"), std::string::npos) << error;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
 TEST(PayloadWriter, LaysOutHeaderThenArchivesInOrder) {
     auto packages = sample_packages(2);
     std::string bytes = payload_bytes(sample_settings(), packages);
     std::string expected = header_marker() + "Tool-1.0-Tool Setup-C:\\APPS\\TOOL--------yes-yes-yes-2-Package 0-Package 1~" +
-                           archive_marker() + "0" + "1-21~archive of package 0;" +
-                           archive_marker() + "1" + "2-21~archive of package 1;";
+                           archive_marker() + "0" + " 1-21~archive of package 0;" +
+                           archive_marker() + "1" + " 2-21~archive of package 1;";
     EXPECT_EQ(bytes, expected);
 }
 
@@ -87,6 +130,7 @@ TEST(LoadHeader, SeparatorsInRawHeadersShiftFields) {
         {"App~", true, 1, "(absent)"},                  // too short: the rest stays absent
         {"App-1.0-Title", false, 1, "1.0"},             // no "~": incomplete, ended fields read
         {"App-1.0-Title", false, 2, "(absent)"},
+        {"App-1.0-" + std::string(60, '-') + "no end", false, 1, "1.0"},  // more fields than room, no "~"
         {"a-b-c-d-e-f-g-h-i-j-k-l-m-n-  2x-P0-P1~", true, 14, "2"},
         {"a-b-c-d-e-f-g-h-i-j-k-l-m-n-2-P0-P1~rest", true, 16, "P1"},
     };

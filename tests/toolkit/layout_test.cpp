@@ -197,3 +197,30 @@ TEST_F(ToolkitLayout, PackingIntoNothingOrAPlainWindowChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ToolkitLayout, MinimiseMarksTheBoxAndRestoreLaysOutAgain) {
+    HWND f = window(200, 100, 0);  // no title bar asked for
+    HWND v = tl_box_new(BOXVERT, 0);
+    HWND a = text(1);
+    tl_box_pack_start(f, v, 0, 0, 0, 0, 0);
+    tl_box_pack_start(v, a, 50, 20, 1, 0, 0);
+    tl_window_show(f);
+    tl::BoxRecord* c = tl::box_of(client(f));
+    WinSetWindowPos(f, 0, 0, 0, 0, 0, SWP_MINIMIZE);
+    EXPECT_EQ(c->minimized, 1);
+    WinSetWindowPos(f, 0, 0, 0, 0, 0, SWP_RESTORE);
+    EXPECT_EQ(c->minimized, 0);
+    EXPECT_NE(WinQueryWindow(c->titlebar, QW_PARENT), f) << "the unwanted title bar stays hidden";
+    // Growing the frame lays the client out for its new size.
+    SWP before{};
+    WinQueryWindowPos(v, &before);
+    WinSetWindowPos(f, 0, 0, 0, 400, 300, SWP_SIZE);
+    SWP after{};
+    WinQueryWindowPos(v, &after);
+    EXPECT_GT(after.cx, before.cx);
+    EXPECT_EQ(rect_in(a, v).w, after.cx - 1) << "the growing child takes the box's breadth";
+}
+
+}  // namespace

@@ -83,3 +83,44 @@ TEST_F(ToolkitMessageBox, LongTextsAreCutAt1023Characters) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reads the text of the message box titled `title` and presses Enter on it.
+void read_and_close(const std::string& title, std::string* text) {
+    automation::Query box;
+    box.title = title;
+    if (!automation::wait_for_window(box, 5000)) return;
+    automation::Query q;
+    q.cls = "#5";
+    q.contains = "Will Robinson";
+    if (HWND t = automation::find_window(q)) *text = automation::window_text(t);
+    q.contains = "both unset";
+    if (HWND t = automation::find_window(q)) *text = automation::window_text(t);
+    automation::press_key("Enter");
+}
+
+TEST_F(ToolkitMessageBox, WrongPackingCallsAreReportedInTheOperationsName) {
+    NEED_CONTROLS();
+    HWND v = tl_box_new(BOXVERT, 0);
+    std::string text;
+    {
+        Helper t([&] { read_and_close("tl_box_pack_start()", &text); });
+        tl_box_pack_start(v, v, 10, 10, 0, 0, 0);
+        t.join();
+    }
+    EXPECT_NE(text.find("box and item are the same"), std::string::npos) << text;
+    EXPECT_EQ(tl::box_of(v)->count, 0);
+
+    HWND label = tl_text_new("x", 0);
+    text.clear();
+    {
+        Helper t([&] { read_and_close("tl_box_pack_end()", &text); });
+        tl_box_pack_end(v, label, 0, 10, 0, 0, 0);
+        t.join();
+    }
+    EXPECT_NE(text.find("Width and expand Horizonal both unset"), std::string::npos) << text;
+    EXPECT_EQ(tl::box_of(v)->count, 1) << "the item is packed all the same";
+}
+
+}  // namespace

@@ -260,3 +260,88 @@ TEST_F(ToolkitControlSignals, ListSelectionReportsTheCursorIndex) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TreeCall {
+    HWND window;
+    void* item;
+    std::string title;
+    void* itemdata;
+};
+std::vector<TreeCall> tree_calls;
+int on_tree(HWND w, void* item, char* title, void*, void* itemdata) {
+    tree_calls.push_back({w, item, title ? title : "", itemdata});
+    return 1;
+}
+int on_enter(HWND w, char* title, void*) {
+    tree_calls.push_back({w, nullptr, title ? title : "", nullptr});
+    return 1;
+}
+
+class ToolkitContainerSignals : public ToolkitControlSignals {
+protected:
+    RECORDCORE* add(HWND cnr, const char* title, std::uintptr_t data) {
+        auto* rec = reinterpret_cast<RECORDCORE*>(WinSendMsg(cnr, CM_ALLOCRECORD, 0, MPFROMLONG(1)));
+        if (!rec) return nullptr;
+        rec->pszIcon = const_cast<char*>(title);
+        rec->hbmBitmap = data;
+        RECORDINSERT ri{};
+        ri.cb = sizeof ri;
+        ri.pRecordOrder = reinterpret_cast<PRECORDCORE>(CMA_END);
+        ri.fInvalidateRecord = TRUE;
+        ri.cRecordsInsert = 1;
+        WinSendMsg(cnr, CM_INSERTRECORD, MPFROMP(rec), MPFROMP(&ri));
+        return rec;
+    }
+    void select(HWND cnr, RECORDCORE* rec) {
+        rec->flRecordAttr |= CRA_SELECTED;
+        NOTIFYRECORDEMPHASIS nre{};
+        nre.hwndCnr = cnr;
+        nre.pRecord = rec;
+        nre.fEmphasisMask = CRA_SELECTED;
+        tl::dispatch(box, WM_CONTROL, MPFROM2SHORT(WinQueryWindowUShort(cnr, QWS_ID), CN_EMPHASIS), MPFROMP(&nre));
+    }
+};
+
+TEST_F(ToolkitContainerSignals, TreeSelectionReportsAnItemOnceUntilAnotherComes) {
+    HWND tree = tl_tree_new(0);
+    tl_box_pack_start(box, tree, 100, 100, 0, 0, 0);
+    RECORDCORE* a = add(tree, "alpha", 11);
+    RECORDCORE* b = add(tree, "beta", 12);
+    ASSERT_TRUE(a && b);
+    tree_calls.clear();
+    tl_signal_connect(tree, "tree-select", TL_SIGNAL_FUNC(on_tree), nullptr);
+    // Selecting the same item twice in a row reports it once; a third time reports it again.
+    for (RECORDCORE* r : {a, a, a, b}) select(tree, r);
+    ASSERT_EQ(tree_calls.size(), 3u);
+    EXPECT_EQ(tree_calls[0].title, "alpha");
+    EXPECT_EQ(tree_calls[0].itemdata, (void*)11);
+    EXPECT_EQ(tree_calls[1].item, a);
+    EXPECT_EQ(tree_calls[2].title, "beta");
+    tl_window_destroy(tree);
+}
+
+TEST_F(ToolkitContainerSignals, ContainersReportTitlesWithoutItems) {
+    HWND cnr = tl_container_new(0, 0);
+    tl_box_pack_start(box, cnr, 100, 100, 0, 0, 0);
+    RECORDCORE* a = add(cnr, "row one", 21);
+    ASSERT_NE(a, nullptr);
+    tree_calls.clear();
+    tl_signal_connect(cnr, "tree-select", TL_SIGNAL_FUNC(on_tree), nullptr);
+    tl_signal_connect(cnr, "container-select", TL_SIGNAL_FUNC(on_enter), nullptr);
+    select(cnr, a);
+    select(cnr, a);
+    ASSERT_EQ(tree_calls.size(), 2u) << "containers have no repeat memory";
+    EXPECT_EQ(tree_calls[0].item, nullptr);
+    EXPECT_EQ(tree_calls[0].title, "row one");
+    NOTIFYRECORDENTER nre{};
+    nre.hwndCnr = cnr;
+    nre.pRecord = a;
+    tl::dispatch(box, WM_CONTROL, MPFROM2SHORT(WinQueryWindowUShort(cnr, QWS_ID), CN_ENTER), MPFROMP(&nre));
+    ASSERT_EQ(tree_calls.size(), 3u);
+    EXPECT_EQ(tree_calls[2].title, "row one");
+    tl_window_destroy(cnr);
+}
+
+}  // namespace

@@ -271,3 +271,43 @@ TEST_F(ToolkitBitmaps, FromFilesAndData) {
 }
 
 }  // namespace
+
+namespace {
+
+// Handle 0, a small value that names no menu item, and a destroyed window: every common
+// operation answers without touching anything.
+TEST_F(ToolkitWidgets, BadHandlesAreAnsweredNotFollowed) {
+    NEED_CONTROLS();
+    HWND dead = tl_button_new("gone", 0);
+    tl_window_destroy(dead);
+    for (HWND h : {HWND(0), HWND(0x1234), dead}) {
+        EXPECT_EQ(tl_window_show(h), 0);
+        EXPECT_EQ(tl_window_hide(h), 0);
+        EXPECT_EQ(tl_window_set_text(h, "x"), 0);
+        EXPECT_EQ(tl_window_get_text(h), nullptr);
+        EXPECT_EQ(tl_window_set_font(h, "9.WarpSans"), 0);
+        EXPECT_EQ(tl_window_get_font(h), nullptr);
+        EXPECT_EQ(tl_window_set_pos_size(h, 1, 2, 3, 4), 0);
+        EXPECT_EQ(tl_window_enable(h), 0);
+        EXPECT_EQ(tl_window_disable(h), 0);
+        EXPECT_EQ(tl_window_from_id(h, 5), 0u);
+        EXPECT_EQ(tl_window_set_style(h, 0, 0), 0);
+        tl_window_redraw(h);
+        tl_signal_disconnect_by_window(h);
+        LONG x = 7;
+        tl_window_get_pos_size(h, &x, nullptr, nullptr, nullptr);
+        EXPECT_EQ(x, 0);
+    }
+    EXPECT_EQ(tl_window_destroy(0), -1);
+    // Null texts make empty ones.
+    HWND made[] = {tl_text_new(nullptr, 0), tl_entryfield_new(nullptr, 0), tl_button_new(nullptr, 0),
+                   tl_checkbox_new(nullptr, 0), tl_groupbox_new(BOXVERT, 0, nullptr), tl_spinbutton_new(nullptr, 0),
+                   tl_combobox_new(nullptr, 0)};
+    for (HWND w : made) {
+        EXPECT_NE(w, 0u);
+        EXPECT_EQ(tl_window_set_text(w, nullptr) != 0, true);
+        EXPECT_EQ(text_of(w), "");
+    }
+}
+
+}  // namespace

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 #include "toolkit/platform/platform.h"
-#include "toolkit/core/control_defs.h"
 #include "toolkit/trellis.h"
 #include "toolkit/core/records.h"
 

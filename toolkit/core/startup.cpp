@@ -31,7 +31,7 @@ int tl_init(int newthread, int argc, char* argv[]) {
     g.ver_minor = ver[1];
 
     g.desktop = WinQueryDesktopWindow(g.hab, 0);
-    g.default_font = strdup(warp4_or_later() ? "9.WarpSans" : "8.Helv");
+    if (!g.default_font) g.default_font = strdup(warp4_or_later() ? "9.WarpSans" : "8.Helv");
 
     g.hidden = tl_window_new(HWND_OBJECT, "", 0);
 

@@ -114,9 +114,6 @@ int tl_menu_popup(HWND* menu, HWND parent, int x, int y) {
     if (!menu || !is_handle(*menu)) return 0;
     set_popup_target(parent);
     tl_window_set_data(*menu, "_tl_popup", (void*)1);
-#ifdef TL_CONTROLS_WEAK
-    if (!WinPopupMenu) return 0;
-#endif
     return WinPopupMenu(HWND_DESKTOP, parent, *menu, x, tl_screen_height() - y, 0,
                         PU_HCONSTRAIN | PU_VCONSTRAIN | PU_MOUSEBUTTON1 | PU_KEYBOARD);
 }

@@ -12,9 +12,6 @@ int tl_messagebox(const char* title, int flags, const char* format, ...) {
         std::vsnprintf(text, sizeof text, format, args);
         va_end(args);
     }
-#ifdef TL_CONTROLS_WEAK
-    if (!WinMessageBox) return 0;
-#endif
     ULONG answer = WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, text, title ? title : "", 0, (ULONG)flags | MB_MOVEABLE);
     switch (answer) {
     case MBID_YES: return 1;

@@ -195,7 +195,7 @@ int tl_window_set_text(HWND handle, const char* text) {
 }
 
 char* tl_window_get_text(HWND handle) {
-    if (!is_handle(handle)) return nullptr;
+    if (!is_handle(handle) || !WinIsWindow(g.hab, handle)) return nullptr;
     HWND w = buddy_or_self(handle);
     LONG len = WinQueryWindowTextLength(w);
     if (len < 0) len = 0;
@@ -212,6 +212,7 @@ int tl_window_disable(HWND handle) {
         tl_menu_item_set_state(menu, handle, TL_MIS_DISABLED);
         return 1;
     }
+    if (!WinIsWindow(g.hab, handle)) return 0;
     if (void* v = tl_window_get_data(handle, "_tl_disabled")) return (int)(intptr_t)v;
     tl_window_set_data(handle, "_tl_disabled", (void*)1);
     std::string cls = class_name(handle);
@@ -246,6 +247,7 @@ int tl_window_enable(HWND handle) {
         tl_menu_item_set_state(menu, handle, TL_MIS_ENABLED);
         return 1;
     }
+    if (!WinIsWindow(g.hab, handle)) return 0;
     HWND child = first_entryfield_child(handle);
     tl_window_set_data(handle, "_tl_disabled", nullptr);
     if (child) tl_window_set_data(child, "_tl_disabled", nullptr);

@@ -63,6 +63,16 @@ TEST_F(Values, SpinButtonLimitsValueArrowsAndKeys) {
     LONG v = -1;
     EXPECT_FALSE(LONGFROMMR(WinSendMsg(s, SPBM_QUERYVALUE, MPFROMP(&v), MPFROM2SHORT(0, SPBQ_UPDATEIFVALID))));
     EXPECT_EQ(v, 3);
+    // A numeric-only spin button does not take letters at all.
+    HWND num = make(WC_SPINBUTTON, SPBS_MASTER | SPBS_NUMERICONLY, 10, 60, 120, 24, 33);
+    WinSendMsg(num, SPBM_SETLIMITS, MPFROMLONG(100), MPFROMLONG(0));
+    HWND num_entry = WinWindowFromID(num, 1);
+    ASSERT_NE(num_entry, 0u);
+    WinSetFocus(HWND_DESKTOP, num_entry);
+    WinSendMsg(num_entry, EM_SETSEL, MPFROM2SHORT(0, 10), 0);
+    type("4x2");
+    EXPECT_EQ(text_of(num_entry), "42");
+    EXPECT_EQ(spin_value(num), 42);
 }
 
 TEST_F(Values, SliderPositionsInIncrementsAndPixels) {

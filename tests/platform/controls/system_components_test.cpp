@@ -53,9 +53,14 @@ TEST_F(ColourWheel, ComesWithTheModuleAndReportsTheUsersColour) {
     EXPECT_EQ(make(WC_COLORSELECT, 0, 10, 10, 390, 300, 266), 0u);  // not there before the module
     for (const char* name : {"OTHER", "", "WPCONFIGX"}) EXPECT_FALSE(pm_load_builtin_module(name)) << name;
     EXPECT_FALSE(pm_load_builtin_module(nullptr));
-    for (const char* name : {"wpconfig", "C:\\OS2\\DLL\\WPCONFIG.DLL", "WPCONFIG"}) EXPECT_TRUE(pm_load_builtin_module(name)) << name;
+    // Loading the module the ordinary way brings the class.
+    char failed[16] = {};
+    HMODULE mod = 0;
+    EXPECT_EQ(DosLoadModule(failed, sizeof failed, "wpconfig", &mod), NO_ERROR);
+    EXPECT_NE(mod, 0u);
     HWND w = make(WC_COLORSELECT, 0, 10, 10, 390, 300, 266);
     ASSERT_NE(w, 0u);
+    for (const char* name : {"wpconfig", "C:\\OS2\\DLL\\WPCONFIG.DLL", "WPCONFIG"}) EXPECT_TRUE(pm_load_builtin_module(name)) << name;
     // A colour set is kept exactly and not reported back.
     EXPECT_TRUE(LONGFROMMR(WinSendMsg(w, CSM_SETRGB, MPFROMLONG(0x102030), 0)));
     EXPECT_EQ(LONGFROMMR(WinSendMsg(w, CSM_QUERYRGB, 0, 0)), 0x102030u);

@@ -105,8 +105,8 @@ TEST_F(System, LoadsHostLibrariesAsModules) {
     EXPECT_EQ(DosFreeModule(m), ERROR_INVALID_HANDLE);
     EXPECT_EQ(DosQueryProcAddr(m, 0, "cos", &fn), ERROR_INVALID_HANDLE);
     // Missing modules name themselves in the failure buffer; host paths are refused.
-    EXPECT_EQ(DosLoadModule(fail, sizeof fail, "WPCONFIG", &m), ERROR_MOD_NOT_FOUND);
-    EXPECT_STREQ(fail, "WPCONFIG");
+    EXPECT_EQ(DosLoadModule(fail, sizeof fail, "NOSUCHMOD", &m), ERROR_MOD_NOT_FOUND);
+    EXPECT_STREQ(fail, "NOSUCHMOD");
     EXPECT_EQ(DosLoadModule(fail, sizeof fail, "/lib/x86_64-linux-gnu/libm.so.6", &m), ERROR_INVALID_NAME);
     EXPECT_EQ(DosLoadModule(fail, sizeof fail, "C:\\NONE.DLL", &m), ERROR_MOD_NOT_FOUND);
     EXPECT_EQ(m, 0u);

@@ -33,12 +33,22 @@ void* open_library(const std::string& name) {
 }  // namespace
 }  // namespace dos
 
+// System modules the platform provides itself (the colour wheel's "WPCONFIG").
+bool pm_load_builtin_module(const char* name);
+
 using namespace dos;
 
 APIRET DosLoadModule(PSZ pszFailName, ULONG cbFailName, PCSZ pszModName, PHMODULE phmod) {
     if (!pszModName || !phmod || !*pszModName) return ERROR_INVALID_PARAMETER;
     *phmod = 0;
     std::string name = pszModName;
+    if (pm_load_builtin_module(pszModName)) {
+        // Built in: its entry points are the program's own.
+        HMODULE hm = modules().add(std::make_shared<Module>());
+        if (!hm) return ERROR_TOO_MANY_HANDLES;
+        *phmod = hm;
+        return NO_ERROR;
+    }
     auto fail = [&](APIRET rc) {
         if (pszFailName && cbFailName) {
             std::strncpy(pszFailName, name.c_str(), cbFailName - 1);
@@ -75,7 +85,7 @@ APIRET DosQueryProcAddr(HMODULE hmod, ULONG ordinal, PCSZ pszName, PPFN ppfn) {
     } else {
         m = modules().get(hmod);
         if (!m) return ERROR_INVALID_HANDLE;
-        lib = m->handle;
+        lib = m->handle ? m->handle : RTLD_DEFAULT;
     }
     if (ordinal) return ERROR_INVALID_ORDINAL;  // host libraries export names only
     if (!pszName || !*pszName) return ERROR_INVALID_PARAMETER;

@@ -69,8 +69,8 @@ std::string full_name(const std::string& p) {
 }
 
 // Splits szFullFile into the directory and the filter or file name to start with.
-void start_from(State& s, const std::string& spec, std::string* name) {
-    std::string given = spec;
+void start_from(State& s, const std::string& full_file, std::string* name) {
+    std::string given = full_file;
     s.filter = "*";
     name->clear();
     if (given.empty()) {

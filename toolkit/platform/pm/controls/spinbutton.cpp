@@ -5,6 +5,9 @@
 #include "control_state.h"
 #include "look.h"
 #include <algorithm>
+#include <cctype>
+#include <mutex>
+#include <unordered_map>
 #include <cstdlib>
 #include <cstring>
 #include <tuple>
@@ -24,6 +27,29 @@ struct Spin {
     bool setting_text = false;
 };
 Instances<Spin> g_spins;
+
+// The entry field of a SPBS_NUMERICONLY spin button takes digits and a leading minus only.
+std::mutex g_entry_mutex;
+std::unordered_map<HWND, PFNWP> g_entry_procs;
+
+MRESULT EXPENTRY_numeric_entry(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    PFNWP next = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_entry_mutex);
+        auto it = g_entry_procs.find(hwnd);
+        if (it != g_entry_procs.end()) next = it->second;
+        if (msg == WM_DESTROY) g_entry_procs.erase(hwnd);
+    }
+    if (msg == WM_CHAR) {
+        USHORT fs = SHORT1FROMMP(mp1), ch = SHORT1FROMMP(mp2);
+        bool plain = (fs & KC_CHAR) && !(fs & (KC_CTRL | KC_ALT)) && !(fs & KC_VIRTUALKEY) && ch >= 0x20;
+        if (plain && !std::isdigit(ch) && ch != '-') {
+            if (!(fs & KC_KEYUP)) WinAlarm(HWND_DESKTOP, 0);
+            return TRUE;
+        }
+    }
+    return next ? next(hwnd, msg, mp1, mp2) : WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
 
 LONG arrows_width() { return WinQuerySysValue(HWND_DESKTOP, SV_CXVSCROLL); }
 
@@ -100,6 +126,10 @@ MRESULT EXPENTRY_spin(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if ((style & SPBS_JUSTCENTER) == SPBS_JUSTCENTER) es |= ES_CENTER;
         else if (style & SPBS_JUSTRIGHT) es |= ES_RIGHT;
         s->entry = WinCreateWindow(hwnd, WC_ENTRYFIELD, "", es, 0, 0, 0, 0, hwnd, HWND_TOP, kEntryId, nullptr, nullptr);
+        if ((style & SPBS_NUMERICONLY) && s->entry) {
+            std::lock_guard<std::mutex> lock(g_entry_mutex);
+            g_entry_procs[s->entry] = WinSubclassWindow(s->entry, EXPENTRY_numeric_entry);
+        }
         show_value(*s);
         return 0;
     }
