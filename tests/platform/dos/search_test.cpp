@@ -33,12 +33,12 @@ protected:
         ASSERT_EQ(DosSetPathInfo(path, FIL_STANDARD, &st, sizeof st, 0), NO_ERROR);
     }
     // Every name a search returns, fetched `per_call` at a time; rc is the first failure.
-    std::vector<std::string> names(const char* spec, ULONG attrs, APIRET& rc, ULONG per_call = 100, ULONG cb = 7175) {
+    std::vector<std::string> names(const char* pattern, ULONG attrs, APIRET& rc, ULONG per_call = 100, ULONG cb = 7175) {
         std::vector<std::string> out;
         std::vector<char> buf(cb);
         HDIR h = HDIR_CREATE;
         ULONG count = per_call;
-        rc = DosFindFirst(spec, &h, attrs, buf.data(), cb, &count, FIL_STANDARD);
+        rc = DosFindFirst(pattern, &h, attrs, buf.data(), cb, &count, FIL_STANDARD);
         if (rc) return out;
         for (;;) {
             const char* p = buf.data();
@@ -66,7 +66,7 @@ protected:
 
 TEST_F(Search, FiltersByPatternAndAttributes) {
     struct Case {
-        const char* spec;
+        const char* pattern;
         ULONG attrs;
         std::vector<std::string> expect;
     } cases[] = {
@@ -90,8 +90,8 @@ TEST_F(Search, FiltersByPatternAndAttributes) {
     };
     for (const auto& k : cases) {
         APIRET rc;
-        EXPECT_EQ(names(k.spec, k.attrs, rc), k.expect) << k.spec << " attrs " << std::hex << k.attrs;
-        EXPECT_EQ(rc, NO_ERROR) << k.spec;
+        EXPECT_EQ(names(k.pattern, k.attrs, rc), k.expect) << k.pattern << " attrs " << std::hex << k.attrs;
+        EXPECT_EQ(rc, NO_ERROR) << k.pattern;
     }
 }
 
@@ -133,7 +133,7 @@ TEST_F(Search, ComesInBatchesThatFitTheBuffer) {
 TEST_F(Search, FailsCleanly) {
     std::vector<char> buf(1024);
     struct Case {
-        const char* spec;
+        const char* pattern;
         ULONG attrs, level;
         APIRET expect;
     } cases[] = {
@@ -149,8 +149,8 @@ TEST_F(Search, FailsCleanly) {
     for (const auto& k : cases) {
         HDIR h = HDIR_CREATE;
         ULONG count = 10;
-        APIRET rc = DosFindFirst(k.spec, &h, k.attrs, buf.data(), static_cast<ULONG>(buf.size()), &count, k.level);
-        EXPECT_EQ(rc, k.expect) << k.spec;
+        APIRET rc = DosFindFirst(k.pattern, &h, k.attrs, buf.data(), static_cast<ULONG>(buf.size()), &count, k.level);
+        EXPECT_EQ(rc, k.expect) << k.pattern;
         if (rc == NO_ERROR) {
             EXPECT_STREQ(reinterpret_cast<FILEFINDBUF3*>(buf.data())->achName, "top");
             EXPECT_EQ(DosFindClose(h), NO_ERROR);

@@ -185,9 +185,9 @@ bool type_text(const std::string& text) {
     return true;
 }
 
-bool press_key(const std::string& spec) {
+bool press_key(const std::string& key_name) {
     ULONG mods = 0;
-    std::string key = spec;
+    std::string key = key_name;
     for (;;) {
         size_t plus = key.find('+');
         if (plus == std::string::npos || plus + 1 >= key.size()) break;

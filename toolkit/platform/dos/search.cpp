@@ -90,10 +90,10 @@ APIRET fill(Search& s, PVOID buf, ULONG cb, PULONG count) {
     return got ? NO_ERROR : ERROR_NO_MORE_FILES;
 }
 
-APIRET start(PCSZ spec, ULONG attrs, Search& s) {
-    if (!spec) return ERROR_INVALID_PARAMETER;
+APIRET start(PCSZ wanted, ULONG attrs, Search& s) {
+    if (!wanted) return ERROR_INVALID_PARAMETER;
     // The pattern is the last component as given; the folder is what comes before it.
-    std::string given = spec;
+    std::string given = wanted;
     size_t cut = given.find_last_of("\\/:");
     std::string pattern = cut == std::string::npos ? given : given.substr(cut + 1);
     std::string dir = cut == std::string::npos ? std::string(".") : given.substr(0, cut + 1) + ".";
@@ -102,7 +102,7 @@ APIRET start(PCSZ spec, ULONG attrs, Search& s) {
     Resolved r;
     if (pattern.empty() || pattern == "." || pattern == "..") {
         // A folder named by dots: search its parent for its own name.
-        APIRET rc = resolve(spec, Want::Existing, r);
+        APIRET rc = resolve(wanted, Want::Existing, r);
         if (rc == ERROR_FILE_NOT_FOUND) rc = ERROR_PATH_NOT_FOUND;
         if (rc) return rc;
         if (r.parts.empty()) return ERROR_NO_MORE_FILES;  // the root has no entry of its own
