@@ -8,11 +8,8 @@ BOOL WinEnableWindow(HWND hwnd, BOOL fEnable) {
     bool changed;
     {
         Lock lk(s.mu);
-        Window* w = find(hwnd);
-        if (!w) {
-            set_error(PMERR_INVALID_HWND);
-            return FALSE;
-        }
+        Window* w = find_window(hwnd);
+        if (!w) return FALSE;
         bool was = !(w->style & WS_DISABLED);
         if (fEnable) w->style &= ~WS_DISABLED;
         else w->style |= WS_DISABLED;
@@ -92,11 +89,8 @@ BOOL WinSetActiveWindow(HWND, HWND hwnd) {
     HWND target;
     {
         Lock lk(s.mu);
-        Window* w = find(hwnd);
-        if (!w) {
-            set_error(PMERR_INVALID_HWND);
-            return FALSE;
-        }
+        Window* w = find_window(hwnd);
+        if (!w) return FALSE;
         Window* t = top_level_of(w);
         if (!t) return FALSE;
         if (s.active == t->h && s.focus) return TRUE;

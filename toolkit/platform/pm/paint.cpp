@@ -258,11 +258,8 @@ HPS WinGetPS(HWND hwnd) {
         if (hwnd == HWND_DESKTOP) {
             clip = Region(screen_bounds());
         } else {
-            Window* w = find(hwnd);
-            if (!w) {
-                set_error(PMERR_INVALID_HWND);
-                return 0;
-            }
+            Window* w = find_window(hwnd);
+            if (!w) return 0;
             clip = visible_region_locked(w, true);
             origin = screen_origin(w);
         }
@@ -281,11 +278,8 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren) {
     DesktopFlush flush;
     State& s = wm();
     Lock lk(s.mu);
-    Window* w = find_any(hwnd);
-    if (!w) {
-        set_error(PMERR_INVALID_HWND);
-        return FALSE;
-    }
+    Window* w = find_any_window(hwnd);
+    if (!w) return FALSE;
     RECTL r = prcl ? *prcl : (w == &s.desktop ? screen_bounds() : RECTL{0, 0, w->cx, w->cy});
     if (rect_empty(r)) return TRUE;
     invalidate_locked(w, Region(r), fIncludeChildren != 0);
@@ -304,11 +298,8 @@ BOOL WinInvalidateRegion(HWND hwnd, HRGN hrgn, BOOL fIncludeChildren) {
 BOOL WinValidateRect(HWND hwnd, const RECTL* prcl, BOOL fIncludeChildren) {
     State& s = wm();
     Lock lk(s.mu);
-    Window* w = find(hwnd);
-    if (!w) {
-        set_error(PMERR_INVALID_HWND);
-        return FALSE;
-    }
+    Window* w = find_window(hwnd);
+    if (!w) return FALSE;
     std::function<void(Window*, RECTL)> validate = [&](Window* x, RECTL r) {
         x->invalid.subtract(r);
         if (!fIncludeChildren) return;

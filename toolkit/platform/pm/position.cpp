@@ -39,11 +39,8 @@ BOOL WinSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, U
     ULONG state_change = 0;  // SWP_MINIMIZE / SWP_MAXIMIZE / SWP_RESTORE actually done
     {
         Lock lk(s.mu);
-        Window* w = find(hwnd);
-        if (!w) {
-            set_error(PMERR_INVALID_HWND);
-            return FALSE;
-        }
+        Window* w = find_window(hwnd);
+        if (!w) return FALSE;
         if (w->destroying) return FALSE;
         ULONG mm = fl & (SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE);
         if (mm) {
@@ -179,11 +176,8 @@ BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
     if (!pswp) return FALSE;
     State& s = wm();
     Lock lk(s.mu);
-    Window* w = find(hwnd);
-    if (!w) {
-        set_error(PMERR_INVALID_HWND);
-        return FALSE;
-    }
+    Window* w = find_window(hwnd);
+    if (!w) return FALSE;
     SWP r{};
     r.fl = (w->style & WS_VISIBLE) ? SWP_SHOW : SWP_HIDE;
     if (w->style & WS_MINIMIZED) r.fl |= SWP_MINIMIZE;
@@ -207,11 +201,8 @@ BOOL WinQueryWindowRect(HWND hwnd, PRECTL prcl) {
         *prcl = RECTL{0, 0, sz.cx, sz.cy};
         return TRUE;
     }
-    Window* w = find(hwnd);
-    if (!w) {
-        set_error(PMERR_INVALID_HWND);
-        return FALSE;
-    }
+    Window* w = find_window(hwnd);
+    if (!w) return FALSE;
     *prcl = RECTL{0, 0, w->cx, w->cy};
     return TRUE;
 }
@@ -320,11 +311,8 @@ BOOL WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL fRedraw) {
 BOOL WinSetOwner(HWND hwnd, HWND owner) {
     State& s = wm();
     Lock lk(s.mu);
-    Window* w = find(hwnd);
-    if (!w) {
-        set_error(PMERR_INVALID_HWND);
-        return FALSE;
-    }
+    Window* w = find_window(hwnd);
+    if (!w) return FALSE;
     if (owner && !find_any(owner)) return FALSE;
     w->owner = owner;
     return TRUE;

@@ -34,11 +34,8 @@ BOOL change(HWND hwnd, ULONG id, const void* data, ULONG cb, bool remove) {
     std::vector<HWND> notify;
     {
         Lock lk(s.mu);
-        Window* w = find(hwnd);
-        if (!w) {
-            set_error(PMERR_INVALID_HWND);
-            return FALSE;
-        }
+        Window* w = find_window(hwnd);
+        if (!w) return FALSE;
         if (remove) {
             if (!w->presparams.erase(id)) return FALSE;
         } else {
@@ -66,11 +63,8 @@ ULONG WinQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, PULONG pulId, ULONG cbB
     ULONG found = 0;
     {
         Lock lk(s.mu);
-        Window* w = find(hwnd);
-        if (!w) {
-            set_error(PMERR_INVALID_HWND);
-            return 0;
-        }
+        Window* w = find_window(hwnd);
+        if (!w) return 0;
         for (Window* a = w; a && a->parent && !found; a = a->parent) {
             for (ULONG id : {id1, id2}) {
                 if (!id) continue;

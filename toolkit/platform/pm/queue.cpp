@@ -300,6 +300,18 @@ Window* find_any(HWND h) {
     return find(h);
 }
 
+Window* find_window(HWND h) {
+    Window* w = find(h);
+    if (!w) set_error(PMERR_INVALID_HWND);
+    return w;
+}
+
+Window* find_any_window(HWND h) {
+    Window* w = find_any(h);
+    if (!w) set_error(PMERR_INVALID_HWND);
+    return w;
+}
+
 Queue* current_queue() { return t_state.queue; }
 void set_error(ERRORID e) { t_state.error = e; }
 ULONG now_ms() {
@@ -515,11 +527,8 @@ BOOL WinQueryWindowProcess(HWND hwnd, PID* ppid, TID* ptid) {
 MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     State& s = wm();
     Lock lk(s.mu);
-    Window* w = find_any(hwnd);
-    if (!w) {
-        set_error(PMERR_INVALID_HWND);
-        return 0;
-    }
+    Window* w = find_any_window(hwnd);
+    if (!w) return 0;
     Queue* me = t_state.queue;
     if (!me) {
         set_error(PMERR_NO_MSG_QUEUE);
@@ -538,11 +547,8 @@ BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     State& s = wm();
     Lock lk(s.mu);
     if (hwnd == 0) return post_locked(t_state.queue, 0, msg, mp1, mp2) ? TRUE : FALSE;
-    Window* w = find(hwnd);
-    if (!w) {
-        set_error(PMERR_INVALID_HWND);
-        return FALSE;
-    }
+    Window* w = find_window(hwnd);
+    if (!w) return FALSE;
     return post_locked(w->queue, hwnd, msg, mp1, mp2) ? TRUE : FALSE;
 }
 

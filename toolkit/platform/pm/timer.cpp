@@ -61,11 +61,8 @@ BOOL WinStopTimer(HAB, HWND hwnd, ULONG id) {
     Lock lk(s.mu);
     Queue* q = nullptr;
     if (hwnd) {
-        Window* w = find(hwnd);
-        if (!w) {
-            set_error(PMERR_INVALID_HWND);
-            return FALSE;
-        }
+        Window* w = find_window(hwnd);
+        if (!w) return FALSE;
         q = w->queue;
     } else {
         q = current_queue();

@@ -269,11 +269,8 @@ BOOL WinDestroyWindow(HWND hwnd) {
     bool reactivate = false;
     {
         Lock lk(s.mu);
-        Window* w = find(hwnd);
-        if (!w) {
-            set_error(PMERR_INVALID_HWND);
-            return FALSE;
-        }
+        Window* w = find_window(hwnd);
+        if (!w) return FALSE;
         if (w->destroying) return TRUE;
         if (w->queue != current_queue()) {
             lk.unlock();
@@ -351,11 +348,8 @@ BOOL WinIsChild(HWND hwnd, HWND parent) {
 HWND WinQueryWindow(HWND hwnd, LONG cmd) {
     State& s = wm();
     Lock lk(s.mu);
-    Window* w = find_any(hwnd);
-    if (!w) {
-        set_error(PMERR_INVALID_HWND);
-        return 0;
-    }
+    Window* w = find_any_window(hwnd);
+    if (!w) return 0;
     auto h = [](Window* x) -> HWND { return x ? x->h : 0; };
     switch (cmd) {
     case QW_NEXT: return h(w->next);
@@ -395,11 +389,8 @@ HWND WinQueryObjectWindow(HWND) { return HWND_OBJECT; }
 HENUM WinBeginEnumWindows(HWND hwnd) {
     State& s = wm();
     Lock lk(s.mu);
-    Window* w = find_any(hwnd);
-    if (!w) {
-        set_error(PMERR_INVALID_HWND);
-        return 0;
-    }
+    Window* w = find_any_window(hwnd);
+    if (!w) return 0;
     HENUM e = s.next_enum++;
     auto& list = s.enums[e];
     for (Window* c = w->first; c; c = c->next) list.push_back(c->h);
@@ -442,11 +433,8 @@ std::uintptr_t* word_slot(Window* w, LONG index) {
 bool read_word(HWND hwnd, LONG index, std::uintptr_t* out) {
     State& s = wm();
     Lock lk(s.mu);
-    Window* w = find(hwnd);
-    if (!w) {
-        set_error(PMERR_INVALID_HWND);
-        return false;
-    }
+    Window* w = find_window(hwnd);
+    if (!w) return false;
     switch (index) {
     case QWS_ID: *out = w->id; return true;
     case QWL_STYLE: *out = w->style; return true;
@@ -474,11 +462,8 @@ bool read_word(HWND hwnd, LONG index, std::uintptr_t* out) {
 bool write_word(HWND hwnd, LONG index, std::uintptr_t v, int width) {
     State& s = wm();
     Lock lk(s.mu);
-    Window* w = find(hwnd);
-    if (!w) {
-        set_error(PMERR_INVALID_HWND);
-        return false;
-    }
+    Window* w = find_window(hwnd);
+    if (!w) return false;
     switch (index) {
     case QWS_ID: w->id = static_cast<USHORT>(v); return true;
     case QWL_STYLE: w->style = static_cast<ULONG>(v); return true;
@@ -533,11 +518,8 @@ BOOL WinSetWindowUShort(HWND hwnd, LONG index, USHORT us) { return write_word(hw
 BOOL WinSetWindowBits(HWND hwnd, LONG index, ULONG flData, ULONG flMask) {
     State& s = wm();
     Lock lk(s.mu);
-    Window* w = find(hwnd);
-    if (!w) {
-        set_error(PMERR_INVALID_HWND);
-        return FALSE;
-    }
+    Window* w = find_window(hwnd);
+    if (!w) return FALSE;
     if (index == QWL_STYLE) {
         w->style = (w->style & ~flMask) | (flData & flMask);
         return TRUE;
@@ -553,11 +535,8 @@ PFNWP WinSubclassWindow(HWND hwnd, PFNWP pfnwp) {
     if (!pfnwp) return nullptr;
     State& s = wm();
     Lock lk(s.mu);
-    Window* w = find(hwnd);
-    if (!w) {
-        set_error(PMERR_INVALID_HWND);
-        return nullptr;
-    }
+    Window* w = find_window(hwnd);
+    if (!w) return nullptr;
     PFNWP old = w->proc;
     w->proc = pfnwp;
     return old;

@@ -153,6 +153,9 @@ State& wm();
 Window* find(HWND h);
 // Also accepts HWND_DESKTOP and HWND_OBJECT.
 Window* find_any(HWND h);
+// As find and find_any, but a missing window also sets PMERR_INVALID_HWND for the caller.
+Window* find_window(HWND h);
+Window* find_any_window(HWND h);
 // The calling thread's queue, or null.
 Queue* current_queue();
 void set_error(ERRORID e);
