@@ -330,3 +330,18 @@ int tl_menu_item_set_check(HWND menu, ULONG id, int check);
 void tl_menu_item_set_state(HWND menu, ULONG id, ULONG flags);
 int tl_menu_popup(HWND* menu, HWND parent, int x, int y);
 int tl_menu_destroy(HWND* menu);
+
+// ---------------------------------------------------------------------------------------------
+// Containers and trees
+
+// ---------------------------------------------------------------------------------------------
+// Bitmaps, pixmaps and drawing
+
+// ---------------------------------------------------------------------------------------------
+// Clipboard, environment, browser launch and printing
+
+// ---------------------------------------------------------------------------------------------
+// File and colour choosers
+
+// ---------------------------------------------------------------------------------------------
+// Notebook pages, split bars, scroll boxes, status texts, calendars and tray icons
