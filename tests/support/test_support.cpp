@@ -78,10 +78,8 @@ void write_file(const fs::path& p, const std::string& bytes) {
     out << bytes;
 }
 
-ProgramRun run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                       int timeout_seconds) {
-    ScratchDir io;
-    const fs::path out = io.path() / "stdout", err = io.path() / "stderr";
+int start_program(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& out,
+                  const fs::path& err) {
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
@@ -94,21 +92,28 @@ ProgramRun run_program(const std::vector<std::string>& argv, const std::vector<s
         std::fprintf(stderr, "cannot start %s: %s\n", a[0], std::strerror(errno));
         _exit(127);
     }
-    int code = -1;
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+    return pid;
+}
+
+int wait_program(int pid, int seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     for (;;) {
         int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            break;
-        }
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         if (std::chrono::steady_clock::now() > end) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
-            break;
+            return -1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+ProgramRun run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                       int timeout_seconds) {
+    ScratchDir io;
+    const fs::path out = io.path() / "stdout", err = io.path() / "stderr";
+    int code = wait_program(start_program(argv, env, out, err), timeout_seconds);
     return ProgramRun{code, read_file(out), read_file(err)};
 }
 
