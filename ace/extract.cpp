@@ -9,7 +9,6 @@
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "ace/ace.h"
@@ -114,17 +113,6 @@ std::string logged_path(const char* path) {
     return p + path;
 }
 
-// Log writes report failure once the log can tell; until then a write counts as done.
-template <class Write>
-bool logged(Write write) {
-    if constexpr (std::is_void_v<decltype(write())>) {
-        write();
-        return true;
-    } else {
-        return write();
-    }
-}
-
 bool log_record(const char* format, ...) __attribute__((format(printf, 1, 2)));
 bool log_record(const char* format, ...) {
     va_list args;
@@ -143,7 +131,7 @@ bool log_record(const char* format, ...) {
         va_end(args);
         text.pop_back();
     }
-    return logged([&] { return install_log_append(text); });
+    return install_log_append(text);
 }
 
 void log_failed() { report("Could not write to the install log \"%s\".", install_log_path); }
