@@ -100,6 +100,13 @@ bool owned_by_main_thread(HWND window) {
     return tid == main_tid;
 }
 
+std::string place_of(HWND window) {
+    LONG x = -1, y = -1;
+    ULONG w = 1, h = 1;
+    tl_window_get_pos_size(window, &x, &y, &w, &h);
+    return std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" + std::to_string(h);
+}
+
 int windows_alive() {
     int n = 0;
     for (HWND parent : {HWND_DESKTOP, HWND_OBJECT}) n += static_cast<int>(tl::children_of(parent).size());

@@ -46,6 +46,9 @@ protected:
     HWND frame(const char* title = "Page");
 };
 
+// Where tl_window_get_pos_size puts a window, as "x,y wxh".
+std::string place_of(HWND window);
+
 // Whether the window was created by the thread that owns hidden_window.
 bool owned_by_main_thread(HWND window);
 int windows_alive();

@@ -184,13 +184,7 @@ TEST_F(ScriptFunctions, RebootWithoutTheDeviceLetsTheScriptGoOn) {
 TEST_F(ScriptFunctions, RestoreBeforeAnySaveMovesToTheOriginWithNoSize) {
     HWND page = frame();
     EXPECT_EQ(value("inst_restore_pos", {decimal(page)}), "");
-    LONG x = -1, y = -1;
-    ULONG w = 1, h = 1;
-    tl_window_get_pos_size(page, &x, &y, &w, &h);
-    EXPECT_EQ(x, 0);
-    EXPECT_EQ(y, 0);
-    EXPECT_EQ(w, 0u);
-    EXPECT_EQ(h, 0u);
+    EXPECT_EQ(place_of(page), "0,0 0x0");
 }
 
 TEST_F(ScriptFunctions, SavedPositionCarriesToTheNextPage) {
@@ -199,13 +193,7 @@ TEST_F(ScriptFunctions, SavedPositionCarriesToTheNextPage) {
     EXPECT_EQ(value("inst_save_pos", {decimal(first)}), "");
     HWND second = frame("Second");
     EXPECT_EQ(value("inst_restore_pos", {decimal(second)}), "");
-    LONG x = 0, y = 0;
-    ULONG w = 0, h = 0;
-    tl_window_get_pos_size(second, &x, &y, &w, &h);
-    EXPECT_EQ(x, 70);
-    EXPECT_EQ(y, 80);
-    EXPECT_EQ(w, 420u);
-    EXPECT_EQ(h, 310u);
+    EXPECT_EQ(place_of(second), "70,80 420x310");
     EXPECT_TRUE(WinIsWindowVisible(second));
 }
 

@@ -159,22 +159,12 @@ TEST_F(ScriptFunctions, ListBoxes) {
 
 TEST_F(ScriptFunctions, PositionsAndSizes) {
     HWND page = frame();
-    LONG x = 0, y = 0;
-    ULONG w = 0, h = 0;
-    value("tl_window_set_pos", {decimal(page), "30", "40"});
-    tl_window_get_pos_size(page, &x, &y, &w, &h);
-    EXPECT_EQ(x, 30);
-    EXPECT_EQ(y, 40);
     value("tl_window_set_size", {decimal(page), "320", "240"});
-    tl_window_get_pos_size(page, &x, &y, &w, &h);
-    EXPECT_EQ(w, 320u);
-    EXPECT_EQ(h, 240u);
+    EXPECT_EQ(place_of(page).substr(place_of(page).find(' ')), " 320x240");
+    value("tl_window_set_pos", {decimal(page), "30", "40"});
+    EXPECT_EQ(place_of(page), "30,40 320x240");
     value("tl_window_set_pos_size", {decimal(page), "5", "6", "300", "200"});
-    tl_window_get_pos_size(page, &x, &y, &w, &h);
-    EXPECT_EQ(x, 5);
-    EXPECT_EQ(y, 6);
-    EXPECT_EQ(w, 300u);
-    EXPECT_EQ(h, 200u);
+    EXPECT_EQ(place_of(page), "5,6 300x200");
 }
 
 TEST_F(ScriptFunctions, StyleIconBitmapAndText) {
