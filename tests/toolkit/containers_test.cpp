@@ -54,6 +54,16 @@ std::vector<std::string> titles_of(HWND cnr) {
     return out;
 }
 
+// Row names that live as long as the test: the texts and the pointers handed to the rows.
+struct Names {
+    std::vector<std::string> text;
+    std::vector<const char*> ptrs;
+    Names(const std::string& prefix, int count) {
+        for (int i = 0; i < count; ++i) text.push_back(prefix + std::to_string(i));
+        for (auto& t : text) ptrs.push_back(t.c_str());
+    }
+};
+
 struct Selected {
     HWND window;
     std::string title;
@@ -83,6 +93,14 @@ protected:
         tl_box_pack_start(frame, cnr, 1, 1, 1, 1, 0);
         tl_window_show(frame);
         size_client(frame, 400, 300);
+        return cnr;
+    }
+    // A file container with one number column right of the split bar.
+    HWND sized_container() {
+        HWND cnr = container();
+        static const ULONG flags[] = {CFA_ULONG};
+        static const char* titles[] = {"Size"};
+        tl_filecontainer_setup(cnr, flags, titles, 1);
         return cnr;
     }
     // Keys go to the focus window, which a click on the control makes it.
@@ -333,10 +351,7 @@ TEST_F(Containers, ValuesOfEveryTypeAreCopiedIntoTheirSlots) {
 }
 
 TEST_F(Containers, InsertedRowsChangeByRowNumber) {
-    HWND cnr = container();
-    const ULONG flags[] = {CFA_ULONG};
-    const char* titles[] = {"n"};
-    tl_filecontainer_setup(cnr, flags, titles, 1);
+    HWND cnr = sized_container();
     fill(cnr, {"a", "b", "c"});
     tl_filecontainer_change_file(cnr, 1, "B.TXT", 0x9);
     ULONG size = 512;
@@ -458,10 +473,8 @@ TEST_F(Containers, InsertionReportsTheRowThatHoldsTheCursorOnce) {
 TEST_F(Containers, CursorGoesToTheTitledRowAtTheMiddleOfTheView) {
     HWND cnr = container();
     tl_filecontainer_setup(cnr, nullptr, nullptr, 0);
-    std::vector<std::string> names;
-    for (int i = 0; i < 100; ++i) names.push_back("row " + std::to_string(i));
-    std::vector<const char*> ptrs;
-    for (auto& n : names) ptrs.push_back(n.c_str());
+    Names names("row ", 100);
+    const std::vector<const char*>& ptrs = names.ptrs;
     fill(cnr, ptrs);
     auto rows = rows_of(cnr);
     auto top_gap = [&](RECORDCORE* r) {
@@ -476,7 +489,7 @@ TEST_F(Containers, CursorGoesToTheTitledRowAtTheMiddleOfTheView) {
     auto [gap, half] = top_gap(rows[60]);
     EXPECT_EQ(gap, half) << "the row's top edge is at the middle";
     // A title that matches no row, or an equal text elsewhere, changes nothing.
-    std::string copy = names[10];
+    std::string copy = names.text[10];
     tl_container_set_cursor(cnr, copy.c_str());
     tl_container_set_cursor(cnr, "nowhere");
     EXPECT_TRUE(rows[60]->flRecordAttr & CRA_CURSORED);
@@ -490,10 +503,8 @@ TEST_F(Containers, CursorGoesToTheTitledRowAtTheMiddleOfTheView) {
 TEST_F(Containers, ScrollingGoesToTheTopOrTheBottom) {
     HWND cnr = container();
     tl_filecontainer_setup(cnr, nullptr, nullptr, 0);
-    std::vector<std::string> names;
-    for (int i = 0; i < 60; ++i) names.push_back("r" + std::to_string(i));
-    std::vector<const char*> ptrs;
-    for (auto& n : names) ptrs.push_back(n.c_str());
+    Names names("r", 60);
+    const std::vector<const char*>& ptrs = names.ptrs;
     fill(cnr, ptrs);
     auto view_top = [&] {
         RECTL view{};
@@ -511,10 +522,7 @@ TEST_F(Containers, ScrollingGoesToTheTopOrTheBottom) {
 }
 
 TEST_F(Containers, SplitBarMovesToTheWidestRowTitle) {
-    HWND cnr = container();
-    const ULONG flags[] = {CFA_ULONG};
-    const char* titles[] = {"Size"};
-    tl_filecontainer_setup(cnr, flags, titles, 1);
+    HWND cnr = sized_container();
     fill(cnr, {"a", "a much longer directory name", "bb"});
     LONG widest = 0;
     for (RECORDCORE* r : rows_of(cnr)) {
@@ -535,10 +543,8 @@ TEST_F(Containers, SplitBarMovesToTheWidestRowTitle) {
 TEST_F(Containers, ThousandsOfRowsGoInComeOutAndGoInAgain) {
     HWND cnr = container();
     tl_filecontainer_setup(cnr, nullptr, nullptr, 0);
-    std::vector<std::string> names;
-    for (int i = 0; i < 10000; ++i) names.push_back("directory " + std::to_string(i));
-    std::vector<const char*> ptrs;
-    for (auto& n : names) ptrs.push_back(n.c_str());
+    Names names("directory ", 10000);
+    const std::vector<const char*>& ptrs = names.ptrs;
     for (int round = 0; round < 2; ++round) {
         fill(cnr, ptrs);
         auto rows = rows_of(cnr);
@@ -609,10 +615,8 @@ TEST_F(Containers, RowsRemovedWhileAnotherThreadQueries) {
     NEED_SEMAPHORES();
     HWND cnr = container();
     tl_filecontainer_setup(cnr, nullptr, nullptr, 0);
-    std::vector<std::string> names;
-    for (int i = 0; i < 50; ++i) names.push_back("row " + std::to_string(i));
-    std::vector<const char*> ptrs;
-    for (auto& n : names) ptrs.push_back(n.c_str());
+    Names names("row ", 50);
+    const std::vector<const char*>& ptrs = names.ptrs;
     Walker w;
     w.cnr = cnr;
     fill(cnr, ptrs);
