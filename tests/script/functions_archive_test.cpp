@@ -99,6 +99,11 @@ TEST_F(ArchiveFunctions, SeveralViewersAtOnceAndAnEmptyOneForAMissingFile) {
     WinPostMsg(WinWindowFromID(missing, FID_CLIENT), WM_CLOSE, 0, 0);
     EXPECT_TRUE(pump_until([&] { return !WinIsWindow(0, missing); }));
     EXPECT_TRUE(WinIsWindow(0, page));
+    for (const char* title : {"licence.txt", "readme.txt"}) {
+        HWND viewer = viewer_titled(title);
+        WinPostMsg(WinWindowFromID(viewer, FID_CLIENT), WM_CLOSE, 0, 0);
+        EXPECT_TRUE(pump_until([&] { return !WinIsWindow(0, viewer); }));
+    }
 }
 
 TEST_F(ArchiveFunctions, MleViewImportsAtTheStartOrLeavesTheMleAlone) {
