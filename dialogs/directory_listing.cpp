@@ -25,7 +25,7 @@ char file_system_letter(char drive) {
     auto* info = reinterpret_cast<PFSQBUFFER2>(buffer);
     ULONG length = sizeof buffer;
     if (DosQueryFSAttach(device, 0, FSAIL_QUERYNAME, info, &length) == NO_ERROR)
-        known = static_cast<char>(std::toupper(info->szName[info->cbName + 1]));
+        known = static_cast<char>(std::toupper(*(reinterpret_cast<const unsigned char*>(info->szName) + info->cbName + 1)));
     return known;
 }
 
