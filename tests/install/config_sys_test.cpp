@@ -1,5 +1,6 @@
 #include "install/config_sys.h"
 #include "install_fixture.h"
+#include "toolkit/platform/dos/dos.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -93,7 +94,12 @@ TEST_F(ConfigSys, AppliesRequestsAndRecordsEveryLine) {
         install_log_close();
         EXPECT_EQ(config(), t.after);
         EXPECT_EQ(log_text(), with_path(t.log));
-        EXPECT_EQ(read_file(c("CONFIG.NST")), t.before);  // the previous file, as it was
+        if (t.log.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(c("CONFIG.NST")));  // nothing applied: no file touched
+        } else {
+            EXPECT_EQ(read_file(c("CONFIG.NST")), t.before);  // the previous file, as it was
+        }
+        std::filesystem::remove(c("CONFIG.NST"));
         EXPECT_TRUE(messages.empty());
     }
 }
@@ -170,9 +176,10 @@ TEST_F(ConfigSys, FailedWriteLeavesTheOldFile) {
 }
 
 std::vector<int> taken_descriptors;
-void take_every_descriptor(int step) {
-    if (step != 1) return;
-    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken_descriptors.push_back(fd);
+APIRET take_every_descriptor(const char*, const std::string&) {
+    if (taken_descriptors.empty())
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken_descriptors.push_back(fd);
+    return NO_ERROR;
 }
 
 TEST_F(ConfigSys, FailedWriteNamesItsCause) {
@@ -184,56 +191,84 @@ TEST_F(ConfigSys, FailedWriteNamesItsCause) {
     lowered.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 256);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
     select({1});
-    config_sys_disk_step_hook = take_every_descriptor;
-    run("OLD\r\n", "1,NEW", nullptr, nullptr);
-    config_sys_disk_step_hook = nullptr;
+    write_file(c("CONFIG.SYS"), "OLD\r\n");
+    set(installer_settings.config_lines, "1,NEW");
+    ASSERT_TRUE(install_log_open());
+    dos_disk_step_hook = take_every_descriptor;
+    edit_config_sys();
+    dos_disk_step_hook = nullptr;
     for (int fd : taken_descriptors) ::close(fd);
     ::setrlimit(RLIMIT_NOFILE, &limit);
     ASSERT_FALSE(taken_descriptors.empty());
     EXPECT_EQ(config(), "OLD\r\n");
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find(std::strerror(EMFILE)), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("too many open files"), std::string::npos) << messages[0];
 }
 
-int kill_at_step = 0;
-void kill_here(int step) {
-    if (step == kill_at_step) ::kill(::getpid(), SIGKILL);
+int kill_at_step = 0, steps_taken = 0;
+APIRET kill_here(const char*, const std::string&) {
+    if (++steps_taken == kill_at_step) ::kill(::getpid(), SIGKILL);
+    return NO_ERROR;
 }
 
 TEST_F(ConfigSys, CuttingPowerAtEveryDiskStepLeavesOldOrNewFile) {
     std::string old_config;
     for (int i = 0; i < 600; ++i) old_config += "SET VARIABLE" + std::to_string(i) + "=some value of a line\r\n";
     ASSERT_GT(old_config.size(), 3 * 4096u);  // the new file takes several writes
-    std::string new_config = old_config + "DEVICE=D:\\APPS\\TOOL\\X.SYS\r\n";
+    const std::string new_config = old_config + "DEVICE=D:\\APPS\\TOOL\\X.SYS\r\n";
+    const std::string head = "[Tool]\r\n<Version>,1\r\n<Start>\r\n";
+    const std::string records = "<CFAddLine>,C:\\CONFIG.SYS,DEVICE=D:\\APPS\\TOOL\\X.SYS\r\n";
     set(installer_settings.config_lines, "1,DEVICE=%INSTALLPATH%\\X.SYS");
     select({1});
-
-    int steps_seen = 0;
-    for (kill_at_step = 1;; ++kill_at_step) {
-        SCOPED_TRACE("killed at step " + std::to_string(kill_at_step));
-        write_file(c("CONFIG.SYS"), old_config);
-        std::filesystem::remove(c("CONFIG.NST"));
+    auto run_child = [&](int kill_at) {
         pid_t child = ::fork();
-        ASSERT_GE(child, 0);
         if (child == 0) {
-            config_sys_disk_step_hook = kill_here;
+            kill_at_step = kill_at;
+            dos_disk_step_hook = kill_here;
             install_log_open();
             edit_config_sys();
             std::_Exit(0);
         }
         int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        std::string now = config();
+        ::waitpid(child, &status, 0);
+        return status;
+    };
+
+    int steps_seen = 0;
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        write_file(c("CONFIG.SYS"), old_config);
+        write_file(c("CONFIG.NST"), "ancient\r\n");
+        write_file(c("OS2/INSTALL/MVINST.LOG"), head);
+        int status = run_child(step);
+        const std::string now = config(), backup = read_file(c("CONFIG.NST")), log = log_text();
         EXPECT_TRUE(now == old_config || now == new_config) << "CONFIG.SYS has " << now.size() << " bytes";
+        // There is always a whole backup: the one before, or the file just replaced.
+        EXPECT_TRUE(backup == "ancient\r\n" || backup == old_config) << "CONFIG.NST has " << backup.size() << " bytes";
+        if (now == new_config) {
+            EXPECT_EQ(backup, old_config);
+        }
+        // A change made is always recorded; records are whole. (Between the records reaching
+        // the disk and the rename, a kill leaves records of an edit that did not happen.)
+        EXPECT_TRUE(log == head || log == head + records) << log;
+        if (now == new_config) {
+            EXPECT_EQ(log, head + records);
+        }
         if (WIFEXITED(status)) {
             EXPECT_EQ(now, new_config);  // ran to the end without being killed
-            EXPECT_EQ(read_file(c("CONFIG.NST")), old_config);
             break;
         }
         ASSERT_TRUE(WIFSIGNALED(status));
         ++steps_seen;
+        // The next run puts things right and leaves no scratch file behind.
+        ASSERT_TRUE(WIFEXITED(run_child(0)));
+        EXPECT_EQ(config(), new_config);
+        EXPECT_FALSE(std::filesystem::exists(c("CONFIG.$$$")));
+        EXPECT_FALSE(std::filesystem::exists(c("CONFIG.NS$")));
     }
-    EXPECT_GE(steps_seen, 8);  // open, four pieces, flush, delete, link, rename
+    // remove a stale file, open, four pieces, flush, link, replace the backup, log write and
+    // flush, replace CONFIG.SYS
+    EXPECT_GE(steps_seen, 10);
 }
 
 }  // namespace

@@ -141,6 +141,15 @@ TEST_F(FileHelpers, ReplaceFileReplacesALinkItselfAndRefusesWhatItCannotDo) {
     EXPECT_EQ(text("C:\\A.TXT"), "a");
 }
 
+TEST_F(FileHelpers, ReplacingANameWithAnotherNameOfTheSameFileLeavesOneName) {
+    ASSERT_EQ(make_file("C:\\CONFIG.SYS", "old"), NO_ERROR);
+    ASSERT_EQ(dos_link_file("C:\\CONFIG.SYS", "C:\\CONFIG.NST"), NO_ERROR);
+    ASSERT_EQ(dos_link_file("C:\\CONFIG.SYS", "C:\\CONFIG.NS$"), NO_ERROR);
+    ASSERT_EQ(dos_replace_file("C:\\CONFIG.NS$", "C:\\CONFIG.NST"), NO_ERROR);
+    EXPECT_FALSE(std::filesystem::exists(host('C') / "CONFIG.NS$"));
+    EXPECT_EQ(text("C:\\CONFIG.NST"), "old");
+}
+
 TEST_F(FileHelpers, LinkFileGivesTheSameFileASecondName) {
     ASSERT_EQ(make_file("C:\\CONFIG.SYS", "old"), NO_ERROR);
     std::filesystem::create_symlink(victim(), host('C') / "CONFIG.NS$");

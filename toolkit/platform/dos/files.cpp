@@ -542,7 +542,12 @@ APIRET dos_replace_file(const char* from, const char* to) {
     if (source.drive != target.drive) return ERROR_NOT_SAME_DEVICE;
     if (target.exists && S_ISDIR(target.st.st_mode)) return ERROR_ACCESS_DENIED;
     if (APIRET rc = disk_step("dos_replace_file", target.host)) return rc;
-    if (::renameat(source.dir, source.name.c_str(), target.dir, target.name.c_str()) != 0) return from_errno(errno);
+    if (target.exists && target.st.st_dev == source.st.st_dev && target.st.st_ino == source.st.st_ino) {
+        // Two names of one file: rename() would keep both, and `from` would linger.
+        if (::unlinkat(source.dir, source.name.c_str(), 0) != 0) return from_errno(errno);
+    } else if (::renameat(source.dir, source.name.c_str(), target.dir, target.name.c_str()) != 0) {
+        return from_errno(errno);
+    }
     // The replacement has happened; a folder that cannot be flushed does not undo it.
     flush_folder(target);
     return NO_ERROR;
