@@ -72,6 +72,16 @@ TEST_F(ConfigSys, AppliesRequestsAndRecordsEveryLine) {
          "<CFRemLine>,@,LIBPATH=.;C:\\OS2\\DLL\r\n<CFAddLine>,@,LIBPATH=.;C:\\OS2\\DLL;D:\\APP\\DLL;\r\n"},
         {"path appended to a list ending in ;", "libpath = .;\r\n", nullptr, nullptr, "1,LIBPATH,D:\\X,",
          "libpath = .;D:\\X;\r\n", "<CFRemLine>,@,libpath = .;\r\n<CFAddLine>,@,libpath = .;D:\\X;\r\n"},
+        {"a path name with a blank finds its statement", "SET PATH=C:\\OS2;\r\n", nullptr, nullptr, "1,SET PATH,D:\\APP",
+         "SET PATH=C:\\OS2;D:\\APP;\r\n",
+         "<CFRemLine>,@,SET PATH=C:\\OS2;\r\n<CFAddLine>,@,SET PATH=C:\\OS2;D:\\APP;\r\n"},
+        {"runs of blanks in the name count as one", "  set   path = C:\\OS2\r\n", nullptr, nullptr, "1,SET  PATH ,D:\\APP",
+         "  set   path = C:\\OS2;D:\\APP;\r\n",
+         "<CFRemLine>,@,  set   path = C:\\OS2\r\n<CFAddLine>,@,  set   path = C:\\OS2;D:\\APP;\r\n"},
+        {"a path name with a blank, already there", "SET PATH=C:\\OS2;D:\\APP;\r\n", nullptr, nullptr, "1,SET PATH,d:\\app",
+         "SET PATH=C:\\OS2;D:\\APP;\r\n", ""},
+        {"a longer name is another statement", "LIBPATHX=.;\r\n", nullptr, nullptr, "1,LIBPATH,D:\\X",
+         "LIBPATHX=.;\r\nLIBPATH=D:\\X;\r\n", "<CFAddLine>,@,LIBPATH=D:\\X;\r\n"},
         {"path statement added", "A\r\n", nullptr, nullptr, "1,LIBPATH,D:\\APP\\DLL",
          "A\r\nLIBPATH=D:\\APP\\DLL;\r\n", "<CFAddLine>,@,LIBPATH=D:\\APP\\DLL;\r\n"},
         {"lists applied lines, sets, paths", "", "1,L", "1,S,v,1", "1,P,d",
@@ -162,6 +172,171 @@ TEST_F(ConfigSys, FindsTheFilesWhateverTheirLetterCase) {
     EXPECT_EQ(read_file(c("Config.Nst")), "OLD\r\n");
     EXPECT_FALSE(std::filesystem::exists(c("CONFIG.SYS")));
     EXPECT_FALSE(std::filesystem::exists(c("CONFIG.NST")));
+}
+
+TEST_F(ConfigSys, NothingThatAppliesTouchesNeitherFile) {
+    struct Case { const char* what; const char* lines; const char* sets; const char* paths; };
+    const Case cases[] = {
+        {"no entry of a selected package", "2,NEW", "3,X,1,1", "2,LIBPATH,D:\\X"},
+        {"the setting exists, mode 0", nullptr, "1,X,2,0", nullptr},
+        {"the directory is already listed", nullptr, nullptr, "1,LIBPATH,c:\\os2\\dll"},
+        {"empty lists", "", "", ""},
+    };
+    const std::string user_file = "LIBPATH=.;C:\\OS2\\DLL\nSET X=1\n";  // LF line ends, as the user left them
+    select({1});
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        installer_settings = {};
+        write_file(c("CONFIG.NST"), "the backup of an earlier change\r\n");
+        run(user_file, t.lines, t.sets, t.paths);
+        EXPECT_EQ(config(), user_file);
+        EXPECT_EQ(read_file(c("CONFIG.NST")), "the backup of an earlier change\r\n");
+        EXPECT_FALSE(std::filesystem::exists(c("CONFIG.$$$")));
+        EXPECT_EQ(log_text(), "");
+        EXPECT_TRUE(messages.empty());
+    }
+}
+
+TEST_F(ConfigSys, TheNewFileKeepsTheOldOnesAttributes) {
+    write_file(c("CONFIG.SYS"), "OLD\r\n");
+    FILESTATUS3 fs{};
+    ASSERT_EQ(DosQueryPathInfo("C:\\CONFIG.SYS", FIL_STANDARD, &fs, sizeof fs), NO_ERROR);
+    fs.attrFile = FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM;
+    ASSERT_EQ(DosSetPathInfo("C:\\CONFIG.SYS", FIL_STANDARD, &fs, sizeof fs, 0), NO_ERROR);
+    set(installer_settings.config_lines, "1,NEW");
+    select({1});
+    ASSERT_TRUE(install_log_open());
+    edit_config_sys();
+    EXPECT_EQ(config(), "OLD\r\nNEW\r\n");
+    for (const char* path : {"C:\\CONFIG.SYS", "C:\\CONFIG.NST"}) {
+        ASSERT_EQ(DosQueryPathInfo(path, FIL_STANDARD, &fs, sizeof fs), NO_ERROR);
+        EXPECT_EQ(fs.attrFile & (FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM), ULONG(FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM))
+            << path;
+    }
+    EXPECT_EQ(read_file(c("CONFIG.NST")), "OLD\r\n");
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ConfigSys, ScratchFilesLeftByAKilledRunAreReplaced) {
+    write_file(c("CONFIG.$$$"), "half a file from a run that was killed");
+    write_file(c("CONFIG.NS$"), "half a backup");
+    std::filesystem::permissions(c("CONFIG.$$$"), std::filesystem::perms::owner_read);
+    select({1});
+    run("OLD\r\n", "1,NEW", nullptr, nullptr);
+    EXPECT_EQ(config(), "OLD\r\nNEW\r\n");
+    EXPECT_EQ(read_file(c("CONFIG.NST")), "OLD\r\n");
+    EXPECT_FALSE(std::filesystem::exists(c("CONFIG.$$$")));
+    EXPECT_FALSE(std::filesystem::exists(c("CONFIG.NS$")));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ConfigSys, PlantedLinksReachNothingOutsideTheDrive) {
+    struct Case { const char* what; const char* name; };
+    const Case cases[] = {
+        {"the new file's scratch name", "CONFIG.$$$"},
+        {"the backup", "CONFIG.NST"},
+        {"the backup's scratch name", "CONFIG.NS$"},
+    };
+    select({1});
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        ScratchDir outside;
+        write_file(outside.path() / "victim", "outside");
+        std::filesystem::remove(c(t.name));
+        std::filesystem::create_symlink(outside.path() / "victim", c(t.name));
+        installer_settings = {};
+        run("OLD\r\n", "1,NEW", nullptr, nullptr);
+        EXPECT_EQ(read_file(outside.path() / "victim"), "outside");
+        EXPECT_FALSE(std::filesystem::is_symlink(c("CONFIG.SYS")));
+        EXPECT_EQ(config(), "OLD\r\nNEW\r\n");
+        EXPECT_FALSE(std::filesystem::is_symlink(c("CONFIG.NST")));
+        EXPECT_EQ(read_file(c("CONFIG.NST")), "OLD\r\n");
+        EXPECT_FALSE(std::filesystem::exists(c("CONFIG.$$$")) || std::filesystem::is_symlink(c("CONFIG.$$$")));
+        EXPECT_TRUE(messages.empty());
+    }
+}
+
+TEST_F(ConfigSys, ALinkedConfigSysOutsideTheDriveIsLeftAlone) {
+    ScratchDir outside;
+    write_file(outside.path() / "CONFIG.SYS", "OUTSIDE\r\n");
+    std::filesystem::create_symlink(outside.path() / "CONFIG.SYS", c("CONFIG.SYS"));
+    set(installer_settings.config_lines, "1,NEW");
+    select({1});
+    ASSERT_TRUE(install_log_open());
+    edit_config_sys();
+    EXPECT_EQ(read_file(outside.path() / "CONFIG.SYS"), "OUTSIDE\r\n");
+    EXPECT_EQ(log_text(), "");
+}
+
+// Fails the call of the given name on a file whose host path ends with `name`.
+const char* failing_call = nullptr;
+const char* failing_name = nullptr;
+APIRET fail_named_call(const char* call, const std::string& host) {
+    std::string name = failing_name;
+    bool match = std::string(call) == failing_call && host.size() >= name.size() &&
+                 host.compare(host.size() - name.size(), name.size(), name) == 0;
+    return match ? ERROR_WRITE_FAULT : NO_ERROR;
+}
+
+TEST_F(ConfigSys, AFailedStepChangesNothingAndLeavesNoRecords) {
+    struct Case { const char* what; const char* call; const char* name; const char* says; };
+    const Case cases[] = {
+        {"writing the new file", "DosWrite", "CONFIG.$$$", "Could not write the new CONFIG.SYS (error 29: write fault)"},
+        {"keeping the backup", "dos_replace_file", "CONFIG.NST", "Could not keep the old CONFIG.SYS as C:\\CONFIG.NST"},
+        {"writing the records", "DosWrite", "MVINST.LOG", "Could not record the changes to CONFIG.SYS in the install log"},
+        {"flushing the records", "DosResetBuffer", "MVINST.LOG", "Could not record the changes to CONFIG.SYS"},
+        {"the rename", "dos_replace_file", "CONFIG.SYS",
+         "Could not put the new CONFIG.SYS in place (error 29: write fault). The old CONFIG.SYS is still in use; "
+         "its changes were taken out of the install log again."},
+    };
+    const std::string head = "[Tool]\r\n<Version>,1\r\n<Start>\r\n";
+    select({1});
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        messages.clear();
+        installer_settings = {};
+        write_file(c("OS2/INSTALL/MVINST.LOG"), head);
+        failing_call = t.call;
+        failing_name = t.name;
+        dos_disk_step_hook = fail_named_call;
+        run("LIBPATH=.;C:\\OS2\\DLL;\r\n", nullptr, nullptr, "1,LIBPATH,D:\\APP");
+        dos_disk_step_hook = nullptr;
+        install_log_close();
+        EXPECT_EQ(config(), "LIBPATH=.;C:\\OS2\\DLL;\r\n");
+        EXPECT_EQ(log_text(), head);  // no record of a change that was not made
+        EXPECT_FALSE(std::filesystem::exists(c("CONFIG.$$$")));
+        EXPECT_FALSE(std::filesystem::exists(c("CONFIG.NS$")));
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find(t.says), std::string::npos) << messages[0];
+    }
+}
+
+TEST_F(ConfigSys, AFullDiskForTheLogLeavesConfigSysUnchanged) {
+    const std::string head = "[Tool]\r\n<Version>,1\r\n<Start>\r\n" + std::string(100, '#') + "\r\n";
+    write_file(c("OS2/INSTALL/MVINST.LOG"), head);
+    select({1});
+    {
+        DiskFullAt full(head.size() + 10);  // room for the new CONFIG.SYS, not for its records
+        run("OLD\r\n", "1,NEW", nullptr, nullptr);
+    }
+    install_log_close();
+    EXPECT_EQ(config(), "OLD\r\n");
+    EXPECT_EQ(log_text(), head);
+    EXPECT_FALSE(std::filesystem::exists(c("CONFIG.$$$")));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("Could not record the changes to CONFIG.SYS"), std::string::npos) << messages[0];
+}
+
+TEST_F(ConfigSys, TheLimitIsOnTheExpandedText) {
+    // 4000 characters and 50 "%VERSION%", which vanish: 4450 written, 4000 once expanded.
+    std::string line = "REM " + std::string(3996, 'x');
+    std::string raw = line;
+    for (int i = 0; i < 50; ++i) raw += "%VERSION%";
+    ASSERT_GT(raw.size(), 4095u);
+    select({1});
+    run("A\r\n", ("1," + raw).c_str(), nullptr, nullptr);
+    EXPECT_EQ(config(), "A\r\n" + line + "\r\n");
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(ConfigSys, FailedWriteLeavesTheOldFile) {
