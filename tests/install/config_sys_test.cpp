@@ -380,12 +380,6 @@ TEST_F(ConfigSys, FailedWriteNamesItsCause) {
     EXPECT_NE(messages[0].find("too many open files"), std::string::npos) << messages[0];
 }
 
-int kill_at_step = 0, steps_taken = 0;
-APIRET kill_here(const char*, const std::string&) {
-    if (++steps_taken == kill_at_step) ::kill(::getpid(), SIGKILL);
-    return NO_ERROR;
-}
-
 TEST_F(ConfigSys, CuttingPowerAtEveryDiskStepLeavesOldOrNewFile) {
     std::string old_config;
     for (int i = 0; i < 600; ++i) old_config += "SET VARIABLE" + std::to_string(i) + "=some value of a line\r\n";
@@ -396,17 +390,10 @@ TEST_F(ConfigSys, CuttingPowerAtEveryDiskStepLeavesOldOrNewFile) {
     set(installer_settings.config_lines, "1,DEVICE=%INSTALLPATH%\\X.SYS");
     select({1});
     auto run_child = [&](int kill_at) {
-        pid_t child = ::fork();
-        if (child == 0) {
-            kill_at_step = kill_at;
-            dos_disk_step_hook = kill_here;
+        return run_killed_at_step(kill_at, [] {
             install_log_open();
             edit_config_sys();
-            std::_Exit(0);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        return status;
+        });
     };
 
     int steps_seen = 0;

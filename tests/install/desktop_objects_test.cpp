@@ -3,10 +3,6 @@
 #include "toolkit/platform/dos/dos.h"
 #include "toolkit/platform/wps/wps.h"
 
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
-
 using namespace trellis_test;
 
 namespace {
@@ -202,12 +198,6 @@ TEST_F(DesktopObjects, AnObjectThatCannotBeRecordedIsNotMade) {
     EXPECT_NE(messages[0].find("\"Second\" and those after it were not created"), std::string::npos) << messages[0];
 }
 
-int kill_at_step = 0, steps_taken = 0;
-APIRET kill_here(const char*, const std::string&) {
-    if (++steps_taken == kill_at_step) ::kill(::getpid(), SIGKILL);
-    return NO_ERROR;
-}
-
 TEST_F(DesktopObjects, AKillAtAnyDiskStepLeavesNoObjectUnrecorded) {
     set(installer_settings.desktop_folders, "1,Folder,,<WP_DESKTOP>,<TOOL_FOLDER>,");
     set(installer_settings.desktop_programs, "1,Tool,T.EXE,,<TOOL_FOLDER>,<TOOL_EXE>,");
@@ -220,17 +210,10 @@ TEST_F(DesktopObjects, AKillAtAnyDiskStepLeavesNoObjectUnrecorded) {
         SCOPED_TRACE("killed at step " + std::to_string(step));
         write_file(c("OS2/INSTALL/MVINST.LOG"), head);
         std::filesystem::remove(c("OS2/WPOBJECTS.DAT"));
-        pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            kill_at_step = step;
-            dos_disk_step_hook = kill_here;
+        int status = run_killed_at_step(step, [] {
             install_log_open();
             create_desktop_objects();
-            std::_Exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        });
         // The log is the head and whole records, in order; every object made is among them.
         const std::string log = log_text();
         std::string expected = head;
