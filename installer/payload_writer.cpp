@@ -18,6 +18,17 @@ bool fail(std::string* error, std::string text) {
     return false;
 }
 
+// The value as a message shows it: line breaks written out, so that it stays on one line.
+std::string quoted(const std::string& value) {
+    std::string out = "\"";
+    for (char c : value) {
+        if (c == '\r') out += "\\r";
+        else if (c == '\n') out += "\\n";
+        else out += c;
+    }
+    return out + "\"";
+}
+
 bool check_value(const char* what, const std::string& value, std::string* error) {
     std::string problem = payload_value_problem(value);
     return problem.empty() || fail(error, std::string(what) + " " + problem);
@@ -30,12 +41,18 @@ std::string decoded(const char* code) {
 
 }  // namespace
 
-// A value the header can carry: separators would split it, a NUL would cut it short.
+// A value the header can carry: separators would split it, a NUL would cut it short, and a
+// line break would reach the install log's records and CONFIG.SYS, where it starts a line
+// of its own.
 std::string payload_value_problem(const std::string& value) {
     for (char c : value) {
-        if (c == '-' || c == '~' || c == '\0') {
-            std::string shown = c == '\0' ? "a NUL byte" : std::string("\"") + c + "\"";
-            return "contains " + shown + ", which the installer header cannot carry: \"" + value + "\"";
+        const char* shown = c == '\0'   ? "a NUL byte"
+                            : c == '\r' ? "a carriage return (CR)"
+                            : c == '\n' ? "a line feed (LF)"
+                                         : nullptr;
+        if (shown || c == '-' || c == '~') {
+            std::string named = shown ? shown : std::string("\"") + c + "\"";
+            return "contains " + named + ", which the installer header cannot carry: " + quoted(value);
         }
     }
     return std::string();

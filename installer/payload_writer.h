@@ -7,7 +7,8 @@
 #include <vector>
 
 // The header's text fields, in header order. None may contain "-" or "~" (they end a
-// field) or a NUL byte; the list fields separate their items with commas.
+// field), a NUL byte, or a CR or LF (a line break would split the install log's records);
+// the list fields separate their items with commas.
 struct PayloadSettings {
     std::string application;
     std::string version;
@@ -35,7 +36,7 @@ constexpr std::size_t PAYLOAD_MAX_PACKAGES = 20;      // package 0 and 19 instal
 constexpr std::size_t PAYLOAD_MAX_HEADER = 32384;     // header text including its "~"
 constexpr std::size_t PAYLOAD_MAX_DEFAULT_PATH = 259;  // the installer's 260-byte path buffer
 
-// Why the header cannot carry this one value (it holds "-", "~" or a NUL byte), or an empty
+// Why the header cannot carry this one value (it holds "-", "~", a NUL byte or a line break), or an empty
 // text when it can. Tools that read settings from their own files use it to point at the
 // offending line themselves.
 std::string payload_value_problem(const std::string& value);

@@ -188,7 +188,7 @@ const std::vector<ManifestCase>& manifest_cases() {
          "8:1", "\"~\""},
         {"CommaInRecord", std::string(kHead) + kPackage + "[[package.config_line]]\nline = \"DEVICE=A.SYS,B\"\n",
          "11:1", "\",\""},
-        {"LineBreak", head_with("\"Tool Setup\"", "\"Tool\\nSetup\"") + kPackage, "4:1", "line break"},
+        {"LineBreak", head_with("\"Tool Setup\"", "\"Tool\\nSetup\"") + kPackage, "4:1", "a line feed (LF)"},
         {"QuoteInTitle", head_with("\"Tool Setup\"", "'Tool \"1\" Setup'") + kPackage, "4:1", "double quote"},
         {"NoDriveInPath", head_with("'C:\\TOOL'", "'\\TOOL'") + kPackage, "5:1", "drive letter"},
         {"PathTooLong", head_with("'C:\\TOOL'", "'C:\\" + std::string(257, 'T') + "'") + kPackage, "5:1", "259"},

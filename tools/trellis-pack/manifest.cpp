@@ -254,8 +254,6 @@ private:
         const std::string name = k.name;
         std::string problem;
         if (k.required && value.empty()) problem = "must not be empty";
-        else if (value.find_first_of("\r\n") != std::string::npos)
-            problem = "holds a line break, which the installer header cannot carry";
         else if (!(problem = payload_value_problem(value)).empty()) {
         } else if (record && value.find(',') != std::string::npos)
             problem = "contains \",\", which separates the fields of the header's " + std::string(spec.name) +
