@@ -36,9 +36,9 @@ constexpr std::size_t PAYLOAD_MAX_PACKAGES = 20;      // package 0 and 19 instal
 constexpr std::size_t PAYLOAD_MAX_HEADER = 32384;     // header text including its "~"
 constexpr std::size_t PAYLOAD_MAX_DEFAULT_PATH = 259;  // the installer's 260-byte path buffer
 
-// Why the header cannot carry this one value (it holds "-", "~", a NUL byte or a line break), or an empty
-// text when it can. Tools that read settings from their own files use it to point at the
-// offending line themselves.
+// Why the header cannot carry this one value (it holds "-", "~", a NUL byte or a line
+// break), or an empty text when it can. Tools that read settings from their own files use it
+// to point at the offending line themselves.
 std::string payload_value_problem(const std::string& value);
 
 // The header text alone (fields, package count, descriptions, ended by "~").
