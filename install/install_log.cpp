@@ -1,6 +1,5 @@
 #include "install/install_log.h"
 
-#include "install/drive_file.h"
 #include "installer/settings.h"
 
 #include "toolkit/platform/dos/dos.h"
@@ -94,10 +93,7 @@ void install_log_close() {
     log_file = 0;
 }
 
-InstallLogReader::InstallLogReader(const char* os2_path) {
-    std::string host;
-    if (drive_host_path(os2_path, host)) file_ = std::fopen(host.c_str(), "rb");
-}
+InstallLogReader::InstallLogReader(const char* os2_path) : file_(dos_fopen(os2_path, "rb")) {}
 
 InstallLogReader::~InstallLogReader() {
     if (file_) std::fclose(file_);
