@@ -280,7 +280,7 @@ std::vector<std::string> split_config_lines(const std::string& text) {
 void undo_config(const UninstallPlan& plan, UninstallResult& r) {
     if (plan.config.empty()) return;
     std::string bytes;
-    ULONG attributes = 0;
+    unsigned long attributes = 0;
     if (!config_sys_read(bytes, &attributes)) {
         r.not_removed.push_back(std::string(config_sys_path) + ": cannot be read; its entries stay");
         return;

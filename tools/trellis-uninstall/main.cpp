@@ -8,6 +8,7 @@
 
 #include "install/uninstall.h"
 #include "installer/settings.h"
+#include "toolkit/platform/platform.h"
 #include "toolkit/trellis.h"
 
 namespace {
@@ -75,8 +76,6 @@ bool ask(const std::string& application, const std::string& version, const std::
     tl_box_pack_start(box, list, 300, 200, 1, 1, 2);
     tl_mle_set_editable(list, 0);
     tl_mle_set_word_wrap(list, 1);
-    tl_mle_import(list, join(plan).c_str(), 0);
-    tl_mle_set_cursor(list, 0);
     HWND buttons = tl_box_new(BOXHORZ, 0);
     tl_box_pack_start(box, buttons, 0, 0, 1, 0, 0);
     HWND remove = tl_button_new("Remove", 1001);
@@ -91,6 +90,9 @@ bool ask(const std::string& application, const std::string& version, const std::
     tl_window_default(window, cancel);
     tl_window_set_size(window, 560, 380);
     tl_window_show(window);
+    // Filled once laid out, so the text wraps to the list's real width and shows from its top.
+    tl_mle_import(list, join(plan).c_str(), 0);
+    tl_mle_set_cursor(list, 0);
     void* answer = tl_dialog_wait(q.dialog);
     tl_window_destroy(window);
     return answer == reinterpret_cast<void*>(1);
