@@ -7,9 +7,7 @@
 #include "install/request_list.h"
 #include "installer/install_state.h"
 #include "installer/markers.h"
-#include "installer/placeholders.h"
 #include "installer/settings.h"
-
 #include "toolkit/platform/dos/dos.h"
 
 #include <cstring>
@@ -34,14 +32,11 @@ bool iequal(const std::string& a, const std::string& b) {
     return true;
 }
 
-// The non-blank characters of line from position `from` until `count` are collected;
-// *after is the position behind the last one looked at.
-std::string collect_without_spaces(const std::string& line, std::size_t from, std::size_t count, std::size_t* after) {
+// The non-blank characters of line from position `from` until `count` are collected.
+std::string collect_without_spaces(const std::string& line, std::size_t from, std::size_t count) {
     std::string out;
-    std::size_t i = from;
-    for (; i < line.size() && out.size() < count; ++i)
+    for (std::size_t i = from; i < line.size() && out.size() < count; ++i)
         if (line[i] != ' ') out += line[i];
-    if (after) *after = i;
     return out;
 }
 
@@ -58,7 +53,7 @@ std::string statement_name(const std::string& text) {
 
 struct Edit {
     std::vector<std::string> table;
-    std::string log;         // the records, written once the new file is safe on the disk
+    std::string log;         // the records, written once the new file and the backup are on the disk
     const char* refused = nullptr;
 
     void record(const char* tag, const std::string& line) {
@@ -115,7 +110,7 @@ struct Edit {
             if (line.size() < key.size()) continue;
             std::size_t set = uppercase(line).find("SET ");
             if (set == std::string::npos) continue;
-            if (!iequal(collect_without_spaces(line, set + 4, key.size(), nullptr), key)) continue;
+            if (!iequal(collect_without_spaces(line, set + 4, key.size()), key)) continue;
             if (parse_decimal(mode.data(), mode.size()) == 1) {
                 record("<CFRemLine>", line);
                 line = wanted;
