@@ -42,7 +42,7 @@ install_demo() {
   echo "The installer ended with exit code $code."
   echo
   echo "== New files on drive C: ($drive)"
-  (cd "$drive" && find . -type f | sort) | comm -13 "$out/drive-before.txt" - | sed 's|^\./|  C:\\|; s|/|\\|g'
+  (cd "$drive" && find . -type f ! -name "*.lock" | sort) | comm -13 "$out/drive-before.txt" - | sed 's|^\./|  C:\\|; s|/|\\|g'
   local log="$drive/OS2/INSTALL/MVINST.LOG"
   if [ -f "$log" ]; then
     echo "== The install log's section (C:\\OS2\\INSTALL\\MVINST.LOG)"
