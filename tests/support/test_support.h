@@ -44,26 +44,9 @@ int start_program(const std::vector<std::string>& argv, const std::vector<std::s
 // Its exit code, or -1 when it ended by a signal or had to be killed after `seconds`.
 int wait_program(int pid, int seconds);
 
-// True when the program can be found through PATH.
-bool have_program(const char* name);
-
-// An X server of its own (Xvfb, 1280x1024) for tests of the SDL display, stopped again when
-// the object goes away. `display()` is ":N", or empty when no server could be started (the
-// reason in `why()`).
-class VirtualDisplay {
-public:
-    VirtualDisplay();
-    ~VirtualDisplay();
-    VirtualDisplay(const VirtualDisplay&) = delete;
-    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-    const std::string& display() const { return display_; }
-    const std::string& why() const { return why_; }
-private:
-    ScratchDir dir_;
-    int pid_ = -1;
-    std::string display_;
-    std::string why_;
-};
+// Waits until the file's text contains `text`; false after `seconds` (a running program's
+// output, for example).
+bool wait_for_file_text(const std::filesystem::path& p, const std::string& text, int seconds);
 
 // A program run as a separate process, as a user starts it: `env` entries ("NAME=value") are
 // added to the test's environment, the output is captured. `code` is the exit code, or -1

@@ -17,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include "process.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -132,7 +131,7 @@ protected:
         if (std::none_of(env.begin(), env.end(), [](const std::string& e) { return e.rfind("TRELLIS_DISPLAY=", 0) == 0; }))
             env.push_back("TRELLIS_DISPLAY=headless");
         err = scratch.path() / (name + ".err");
-        int pid = trellis_test::spawn_program({installer.string()}, env, scratch.path() / (name + ".out"), err);
+        int pid = trellis_test::start_program({installer.string()}, env, scratch.path() / (name + ".out"), err);
         return trellis_test::wait_program(pid, 180);
     }
 
@@ -393,7 +392,7 @@ bool centre_of(const std::string& tree, const std::string& text, int screen_heig
 TEST_F(DemoInstaller, UnderXvfbEveryPageIsClickedWithRealXEvents) {
     if (!trellis_test::have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
     trellis_test::VirtualDisplay x;
-    if (x.display().empty()) GTEST_SKIP() << x.why();
+    if (x.name().empty()) GTEST_SKIP() << x.why();
     // The driver only watches: at each page it saves the window tree and says so, and the test
     // clicks the button with xdotool, through the X server and SDL like a person's mouse.
     struct Step {
@@ -423,9 +422,9 @@ TEST_F(DemoInstaller, UnderXvfbEveryPageIsClickedWithRealXEvents) {
     const fs::path script_path = scratch.path() / "x.txt";
     write_file(script_path, script);
     err = scratch.path() / "x.err";
-    int pid = trellis_test::spawn_program(
+    int pid = trellis_test::start_program(
         {installer.string()},
-        {"TRELLIS_DISPLAY=sdl", "DISPLAY=" + x.display(), "TRELLIS_DRIVER=" + script_path.string(),
+        {"TRELLIS_DISPLAY=sdl", "DISPLAY=" + x.name(), "TRELLIS_DRIVER=" + script_path.string(),
          "TRELLIS_DRIVES=C=" + drive.string(), "TRELLIS_BOOT_DRIVE=C"},
         scratch.path() / "x.out", err);
     for (std::size_t i = 0; i < std::size(steps); ++i) {
@@ -435,7 +434,7 @@ TEST_F(DemoInstaller, UnderXvfbEveryPageIsClickedWithRealXEvents) {
             SCOPED_TRACE(button);
             int cx = 0, cy = 0;
             ASSERT_TRUE(centre_of(tree, button, 768, cx, cy));
-            std::string click = "DISPLAY=" + x.display() +
+            std::string click = "DISPLAY=" + x.name() +
                                 " xdotool search --sync --name '^Trellis$' mousemove --window %1 " + std::to_string(cx) +
                                 " " + std::to_string(cy) + " click 1 >/dev/null 2>&1";
             ASSERT_EQ(std::system(click.c_str()), 0);
