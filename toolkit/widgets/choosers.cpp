@@ -208,6 +208,7 @@ char* browse_folder(const char* title) {
     dialog_button(buttons, "Ok", 1001, folder_accept, dialog);
     dialog_button(buttons, "Cancel", 1002, folder_cancel, dialog);
     tl_signal_connect(window, "delete_event", TL_SIGNAL_FUNC(folder_cancel), dialog);
+    tl_window_default(window, tree);  // keys go to the tree first
     tl_window_set_size(window, 225, 300);
     tl_window_show(window);
     auto* scan = new Scan{tree, mutex, locked};
