@@ -293,7 +293,7 @@ ULONG choose_colour(ULONG initial) {
 
     HWND buttons = tl_box_new(BOXHORZ, 0);
     tl_box_pack_start(vbox, buttons, 0, 0, 1, 0, 0);
-    tl_box_pack_start(buttons, tl_box_new(BOXHORZ, 0), 100, 1, 1, 1, 0);  // space before the buttons
+    tl_box_pack_start(buttons, tl_text_new("", 0), 100, 1, 1, 1, 0);  // space before the buttons
     TL_DIALOG* dialog = tl_dialog_new(as_data(window));
     dialog_button(buttons, "Ok", 1001, colour_accept, dialog);
     dialog_button(buttons, "Cancel", 1002, colour_cancel, dialog);
