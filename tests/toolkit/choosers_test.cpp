@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "fixture.h"
+#include "person.h"
 #include "test_support.h"
 #include "toolkit/platform/automation/automation.h"
 
@@ -15,19 +16,7 @@ using namespace tltest;
 
 namespace {
 
-// The person acts from a thread with a message queue of its own (it asks the dialog's
-// windows for their texts).
-template <class F>
-auto person(F f) {
-    return std::async(std::launch::async, [f] {
-        HAB hab = WinInitialize(0);
-        HMQ hmq = WinCreateMsgQueue(hab, 0);
-        auto r = f();
-        WinDestroyMsgQueue(hmq);
-        WinTerminate(hab);
-        return r;
-    });
-}
+using trellis_test::person;
 
 HWND wait_titled(const std::string& title) {
     automation::Query q;
