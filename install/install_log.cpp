@@ -3,74 +3,95 @@
 #include "install/drive_file.h"
 #include "installer/settings.h"
 
-#include <cerrno>
+#include "toolkit/platform/dos/dos.h"
+
 #include <cstdarg>
-#include <fcntl.h>
 #include <mutex>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 // Written by the installation thread and by the main thread's after-install step.
 std::mutex log_lock;
-int log_fd = -1;
+HFILE log_file = 0;
 
-void write_all(int fd, const char* p, std::size_t n) {
-    while (n) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
+// The log's length; -1 when it cannot be told.
+long end_of_log() {
+    ULONG at = 0;
+    if (DosSetFilePtr(log_file, 0, FILE_END, &at) != NO_ERROR || at > 0x7FFFFFFFu) return -1;
+    return static_cast<long>(at);
 }
 }  // namespace
 
 bool install_log_open() {
-    std::string host;
-    if (!drive_host_path(install_log_path, host)) return false;
-    int fd = ::open(host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    // Through the control program, so that a link planted at the log's name cannot carry
+    // the records out of the drive.
+    HFILE file = 0;
+    ULONG action = 0;
+    if (DosOpen(install_log_path, &file, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW,
+                OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, nullptr) != NO_ERROR)
+        return false;
     std::lock_guard<std::mutex> hold(log_lock);
-    if (log_fd >= 0) ::close(log_fd);
-    log_fd = fd;
+    if (log_file) DosClose(log_file);
+    log_file = file;
     return true;
 }
 
 bool install_log_is_open() {
     std::lock_guard<std::mutex> hold(log_lock);
-    return log_fd >= 0;
+    return log_file != 0;
 }
 
-void install_log_append(const std::string& text) {
+bool install_log_append(const std::string& text) {
     std::lock_guard<std::mutex> hold(log_lock);
-    if (log_fd >= 0) write_all(log_fd, text.data(), text.size());
+    if (!log_file) return true;
+    long before = end_of_log();
+    if (before < 0) return false;
+    ULONG written = 0;
+    if (DosWrite(log_file, text.data(), static_cast<ULONG>(text.size()), &written) == NO_ERROR && written == text.size())
+        return true;
+    // Half a record would be read as a whole, shorter one: take it back. Should even that
+    // fail, the torn piece is the last line, with no line end.
+    DosSetFileSize(log_file, static_cast<ULONG>(before));
+    return false;
 }
 
-void install_log_write(const char* format, ...) {
+bool install_log_write(const char* format, ...) {
     va_list args;
     va_start(args, format);
     va_list again;
     va_copy(again, args);
     int n = std::vsnprintf(nullptr, 0, format, args);
     va_end(args);
+    bool ok = n >= 0;
     if (n > 0) {
         std::vector<char> text(static_cast<std::size_t>(n) + 1);
         std::vsnprintf(text.data(), text.size(), format, again);
-        install_log_append(std::string(text.data(), static_cast<std::size_t>(n)));
+        ok = install_log_append(std::string(text.data(), static_cast<std::size_t>(n)));
     }
     va_end(again);
+    return ok;
 }
 
-void install_log_sync() {
+bool install_log_sync() {
     std::lock_guard<std::mutex> hold(log_lock);
-    if (log_fd >= 0) ::fsync(log_fd);
+    return !log_file || DosResetBuffer(log_file) == NO_ERROR;
+}
+
+long install_log_length() {
+    std::lock_guard<std::mutex> hold(log_lock);
+    return log_file ? end_of_log() : -1;
+}
+
+bool install_log_cut_back(long length) {
+    std::lock_guard<std::mutex> hold(log_lock);
+    if (!log_file || length < 0) return false;
+    return DosSetFileSize(log_file, static_cast<ULONG>(length)) == NO_ERROR && DosResetBuffer(log_file) == NO_ERROR;
 }
 
 void install_log_close() {
     std::lock_guard<std::mutex> hold(log_lock);
-    if (log_fd >= 0) ::close(log_fd);
-    log_fd = -1;
+    if (log_file) DosClose(log_file);
+    log_file = 0;
 }
 
 InstallLogReader::InstallLogReader(const char* os2_path) {

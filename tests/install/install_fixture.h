@@ -5,8 +5,10 @@
 #include "installer/settings.h"
 #include "test_support.h"
 
+#include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,28 @@ private:
     }
     TestDrives drives_;
     std::vector<char*> owned_;
+};
+
+// While it lives, no file of the process can grow past `bytes`: writes beyond fail as on a
+// full disk (with the signal that would end the process ignored).
+class DiskFullAt {
+public:
+    explicit DiskFullAt(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = std::min(bytes, saved_.rlim_max);
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~DiskFullAt() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+    DiskFullAt(const DiskFullAt&) = delete;
+    DiskFullAt& operator=(const DiskFullAt&) = delete;
+private:
+    rlimit saved_{};
+    void (*old_handler_)(int) = nullptr;
 };
 
 }  // namespace trellis_test

@@ -21,6 +21,50 @@ TEST_F(InstallLog, RecordsAreAppendedWithTheirLineEnds) {
               "[Tool]\r\n<Version>,1.0\r\n<Start>\r\n<NewDir>,D:\\APPS\r\n<FileInst>,D:\\APPS\\A,B.TXT\r\n");
 }
 
+TEST_F(InstallLog, AFullDiskIsReportedAndLeavesNoHalfRecord) {
+    const std::string first = "[Tool]\r\n<Version>,1.0\r\n<Start>\r\n";
+    ASSERT_TRUE(install_log_open());
+    EXPECT_TRUE(install_log_write("%s", first.c_str()));
+    {
+        DiskFullAt full(first.size() + 12);
+        EXPECT_TRUE(install_log_write("<NewDir>,C\r\n"));  // 12 bytes: just fits
+        EXPECT_FALSE(install_log_write("<FileInst>,%s\r\n", "D:\\APPS\\TOOL\\README.TXT"));
+        EXPECT_FALSE(install_log_append("<NewDir>,D:\\APPS\r\n"));
+    }
+    EXPECT_TRUE(install_log_sync());
+    EXPECT_EQ(log_text(), first + "<NewDir>,C\r\n");  // no torn "<FileInst>,D:\APP"
+    EXPECT_TRUE(install_log_write("<NewDir>,E:\\X\r\n"));  // room again: goes on after the last whole record
+    EXPECT_EQ(log_text(), first + "<NewDir>,C\r\n<NewDir>,E:\\X\r\n");
+}
+
+TEST_F(InstallLog, WritesWithoutAnOpenLogRecordNothingAndFailNothing) {
+    EXPECT_TRUE(install_log_write("<Start>\r\n"));
+    EXPECT_TRUE(install_log_sync());
+    EXPECT_EQ(install_log_length(), -1);
+    EXPECT_FALSE(install_log_cut_back(0));
+    EXPECT_FALSE(std::filesystem::exists(c("OS2/INSTALL/MVINST.LOG")));
+}
+
+TEST_F(InstallLog, CutBackReturnsToAnEarlierLength) {
+    ASSERT_TRUE(install_log_open());
+    ASSERT_TRUE(install_log_write("<Start>\r\n"));
+    long mark = install_log_length();
+    EXPECT_EQ(mark, 9);
+    ASSERT_TRUE(install_log_write("<CFAddLine>,C:\\CONFIG.SYS,X\r\n"));
+    EXPECT_TRUE(install_log_cut_back(mark));
+    EXPECT_TRUE(install_log_write("<End>\r\n"));
+    EXPECT_EQ(log_text(), "<Start>\r\n<End>\r\n");
+}
+
+TEST_F(InstallLog, APlantedLinkDoesNotCarryTheLogOutOfTheDrive) {
+    ScratchDir outside;
+    write_file(outside.path() / "victim", "untouched");
+    std::filesystem::create_symlink(outside.path() / "victim", c("OS2/INSTALL/MVINST.LOG"));
+    EXPECT_FALSE(install_log_open());
+    install_log_write("<Start>\r\n");
+    EXPECT_EQ(read_file(outside.path() / "victim"), "untouched");
+}
+
 TEST_F(InstallLog, OpenFailsWithoutItsFolder) {
     std::filesystem::remove_all(c("OS2"));
     EXPECT_FALSE(install_log_open());
