@@ -152,6 +152,10 @@ TEST(SetupScripts, AFailingFirstPageShowsTheInstallerBoxAndEndsWith255) {
          "Script error 0x29 (41) executing REXX script \"page1.cmd\"\n\n"
          "Error 41 running \"page1.cmd\", line 53: Bad arithmetic conversion",
          "Error 41 running \"page1.cmd\", line 53"},
+        {"too few arguments", {"b = tl_box_new(1)"},
+         "Script error 0x28 (40) executing REXX script \"page1.cmd\"\n\n"
+         "Error 40 running \"page1.cmd\", line 52: Incorrect call to routine",
+         "Error 40 running \"page1.cmd\", line 52"},
         {"unknown function", {"x = no_such_function(1)"},
          "Script error 0x2b (43) executing REXX script \"page1.cmd\"\n\n"
          "Error 43 running \"page1.cmd\", line 52: Routine not found\n"
@@ -204,7 +208,8 @@ TEST(SetupScripts, TheFirstPageSeesTheHeaderValuesAsTheyAreAndThePageWindowZero)
     pid_t pid = setup.start({});
     ASSERT_TRUE(wait_for_file_text(setup.folder() / "out.txt", "DONE", 30)) << setup.err();
     // The page returned without a window: the installer waits in its main loop.
-    EXPECT_EQ(stop_program(pid), -1);
+    EXPECT_TRUE(still_running(pid));
+    stop_program(pid);
     std::string out = setup.out();
     EXPECT_NE(out.find("TITLE[" + s.title + "]"), std::string::npos) << out;
     EXPECT_NE(out.find("APP[" + s.application + "]"), std::string::npos) << out;

@@ -6,6 +6,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
@@ -101,9 +102,14 @@ SetupRun SetupInstaller::run(const std::vector<std::string>& steps, const std::v
 std::string SetupInstaller::out() const { return read_file(dir_.path() / "out.txt"); }
 std::string SetupInstaller::err() const { return read_file(dir_.path() / "err.txt"); }
 
-int stop_program(pid_t pid) {
-    ::kill(pid, SIGTERM);
-    return wait_program(pid, 20);
+bool still_running(pid_t pid) {
+    int status = 0;
+    return ::waitpid(pid, &status, WNOHANG) == 0;
+}
+
+void stop_program(pid_t pid) {
+    ::kill(pid, SIGKILL);
+    wait_program(pid, 20);
 }
 
 }  // namespace trellis_test

@@ -54,7 +54,8 @@ private:
     std::filesystem::path exe_;
 };
 
-// Ends a program left running and returns how it ended (wait_program's value).
-int stop_program(pid_t pid);
+// True while the started program has not ended; stop_program ends it.
+bool still_running(pid_t pid);
+void stop_program(pid_t pid);
 
 }  // namespace trellis_test
