@@ -250,7 +250,9 @@ HWND tl_tree_new(ULONG id) {
     if (!id) id = next_control_id();
     HWND hwnd = subclassed(create_control(WC_CONTAINER, nullptr, WS_VISIBLE | CCS_READONLY | CCS_AUTOPOSITION | CCS_SINGLESEL, id, nullptr),
                            container_proc);
-    if (hwnd) tl_window_set_font(hwnd, g.default_font);
+    if (!hwnd) return 0;
+    tree_view_setup(hwnd);
+    tl_window_set_font(hwnd, g.default_font);
     return hwnd;
 }
 
