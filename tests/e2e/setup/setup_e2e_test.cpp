@@ -50,9 +50,16 @@ std::string json_text(const std::string& text) {
 
 // Dismisses the box that shows `text`; a program that then goes on running is ended by
 // the driver with 99, so it cannot pass for one that ended by itself.
-std::vector<std::string> answer_box(const std::string& text) {
-    return {"wait text " + driver_text(text) + " timeout=20000", "tree box.json", "screenshot box.png",
-            "click text=\"OK\"", "sleep 15000", "exit 99"};
+// A box shown before it (`earlier`, when not empty) is dismissed first.
+std::vector<std::string> answer_box(const std::string& text, const std::string& earlier = "") {
+    std::vector<std::string> steps;
+    if (!earlier.empty())
+        steps = {"wait text " + driver_text(earlier) + " timeout=20000", "click text=\"OK\""};
+    for (std::string s : {"wait text " + driver_text(text) + " timeout=20000", std::string("tree box.json"),
+                          std::string("screenshot box.png"), std::string("click text=\"OK\""),
+                          std::string("sleep 15000"), std::string("exit 99")})
+        steps.push_back(s);
+    return steps;
 }
 
 // A screenshot that shows something: more than one colour.
@@ -71,6 +78,7 @@ struct StartupFailure {
     const char* message;
     int exit_code;
     bool before_first_page;  // ends before the hidden window and the first page
+    const char* earlier = "";  // a box that comes first
 };
 
 TEST(SetupStartup, EachFailureShowsItsMessageUntitledOrTitledAndEndsWithItsCode) {
@@ -91,7 +99,8 @@ TEST(SetupStartup, EachFailureShowsItsMessageUntitledOrTitledAndEndsWithItsCode)
          "Could not find ACE header in executable.", 2, false},
         {"no page1.cmd", SetupInstaller::payload({{"readme.txt", "hello"}}),
          "Could not find the installer script \"page1.cmd\" in the installer.", 2, false},
-        {"damaged archive 0", bad_archive, "Could not find the installer script \"page1.cmd\" in the installer.", 2, false},
+        {"damaged archive 0", bad_archive, "Could not find the installer script \"page1.cmd\" in the installer.", 2, false,
+         "Invalid embedded archive file."},
         {"line break in the title", with_break, "The installer header cannot be used: its title holds a line break.", 3,
          true},
     };
@@ -99,7 +108,7 @@ TEST(SetupStartup, EachFailureShowsItsMessageUntitledOrTitledAndEndsWithItsCode)
         SCOPED_TRACE(c.what);
         SetupInstaller setup;
         setup.build_raw(c.payload);
-        SetupRun run = setup.run(answer_box(c.message));
+        SetupRun run = setup.run(answer_box(c.message, c.earlier));
         EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
         std::string tree = read_file(setup.folder() / "box.json");
         EXPECT_NE(tree.find("\"text\": \"" + json_text(c.message) + "\""), std::string::npos) << tree;
