@@ -1,7 +1,7 @@
 // Real REXX pages in the installer program, started as a separate process, headless, driven
 // through TRELLIS_DRIVER. Each case's page1.cmd runs the REXX of the case (from the
 // environment), says what it received on standard output, and the driver checks the windows.
-#include "ace/writer.h"
+#include "archive_files.h"
 #include "installer/payload_writer.h"
 #include "test_support.h"
 
@@ -49,18 +49,7 @@ const Files& scripts() {
     return files;
 }
 
-std::vector<unsigned char> archive_of(const Files& files) {
-    std::vector<AceWriterEntry> entries;
-    for (const auto& [name, text] : files) {
-        AceWriterEntry e;
-        e.name = name;
-        e.bytes.assign(text.begin(), text.end());
-        entries.push_back(std::move(e));
-    }
-    std::vector<unsigned char> out;
-    EXPECT_EQ(ace_write_archive_memory(out, entries, AceWriterOptions{}), ACE_WRITE_OK);
-    return out;
-}
+using trellis_test::ace_archive_of;
 
 struct PageRun {
     int exit_code;  // -1 when it had to be killed
@@ -81,7 +70,7 @@ protected:
             std::vector<PayloadPackage> packages(1);
             packages[0].description = "Installer";
             packages[0].file_count = static_cast<std::uint32_t>(scripts().size());
-            packages[0].archive = archive_of(scripts());
+            packages[0].archive = ace_archive_of(scripts());
             fs::path out = dir.path() / "setup.exe";
             std::string error;
             EXPECT_TRUE(write_installer(TRELLIS_SETUP_PATH, out.string(), s, packages, &error)) << error;

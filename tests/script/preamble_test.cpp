@@ -83,7 +83,7 @@ TEST(Preamble, TheScriptSeesTheHeaderValuesUnchangedEvenWithQuotes) {
     EXPECT_EQ(lines[47], "INSTALLER_TITLE = \"Say \"\"Hi\"\"\"\" and 'bye'\"");
 
     use_test_functions();
-    ScriptTextRun run = run_script_text("t.cmd", script_lines({"call t_record INSTALLER_APPLICATION",
+    ScriptTextRun run = run_script_text("t.cmd", crlf_lines({"call t_record INSTALLER_APPLICATION",
                                                                "call t_record INSTALLER_VERSION",
                                                                "call t_record INSTALLER_TITLE",
                                                                "call t_record INSTALLER_PATH"})
@@ -150,7 +150,7 @@ TEST(Preamble, ConstantsCarryTheToolkitsValues) {
     }
     lines.push_back("call t_record PLATFORM");
     expected.push_back("OS2");
-    ScriptTextRun run = run_script_text("t.cmd", script_lines(lines).c_str());
+    ScriptTextRun run = run_script_text("t.cmd", crlf_lines(lines).c_str());
     ASSERT_EQ(run.start_result, 0) << run.error_report;
     EXPECT_EQ(recorded(), expected);
 }

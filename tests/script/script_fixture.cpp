@@ -1,7 +1,7 @@
 #include "script_fixture.h"
 
 #include "../installer/payload_fixture.h"
-#include "ace/writer.h"
+#include "archive_files.h"
 #include "installer/settings.h"
 #include "script/script_host.h"
 #include "toolkit/trellis.h"
@@ -98,25 +98,12 @@ void use_scripts(const ScratchDir& dir, const std::vector<std::pair<std::string,
 
 void use_scripts(const ScratchDir& dir, const std::vector<std::pair<std::string, std::string>>& scripts,
                  const PayloadSettings& settings) {
-    std::vector<AceWriterEntry> entries;
-    for (const auto& [name, text] : scripts) {
-        AceWriterEntry e;
-        e.name = name;
-        e.bytes.assign(text.begin(), text.end());
-        entries.push_back(std::move(e));
-    }
     PayloadPackage package;
     package.description = "Installer";
-    package.file_count = static_cast<std::uint32_t>(entries.size());
-    ASSERT_EQ(ace_write_archive_memory(package.archive, entries, AceWriterOptions{}), ACE_WRITE_OK);
+    package.file_count = static_cast<std::uint32_t>(scripts.size());
+    package.archive = ace_archive_of(scripts);
     use_payload(dir, 1000, settings, {package});
     ASSERT_TRUE(load_header());
-}
-
-std::string script_lines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& l : lines) text += l + "\r\n";
-    return text;
 }
 
 }  // namespace trellis_test

@@ -1,6 +1,7 @@
 // Scripts run in this process: a table of small recording functions in place of the
 // installer's, and payloads whose archive 0 holds the scripts.
 #pragma once
+#include "archive_files.h"
 #include "installer/payload_writer.h"
 #include "script/script_function.h"
 #include "test_support.h"
@@ -26,7 +27,5 @@ void use_scripts(const ScratchDir& dir, const std::vector<std::pair<std::string,
 void use_scripts(const ScratchDir& dir, const std::vector<std::pair<std::string, std::string>>& scripts,
                  const PayloadSettings& settings);
 
-// Script text from lines, each ended by CR LF as the installer's scripts are.
-std::string script_lines(const std::vector<std::string>& lines);
 
 }  // namespace trellis_test

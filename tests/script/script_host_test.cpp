@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 ScriptTextRun run_lines(const std::vector<std::string>& lines) {
-    return run_script_text("test.cmd", script_lines(lines).c_str());
+    return run_script_text("test.cmd", crlf_lines(lines).c_str());
 }
 
 TEST(ScriptArguments, OmittedArgumentsArriveAsNullAndTheRestUnchanged) {
@@ -152,8 +152,8 @@ TEST(ScriptThreads, ScriptsRunOneAfterAnother) {
 
 TEST(RunScript, RunsTheNamedScriptOfArchiveZeroWithThePageWindowAsArgument) {
     ScratchDir dir;
-    use_scripts(dir, {{"page1.cmd", script_lines({"parse arg w", "call t_record 'one' w", "return 3"})},
-                      {"Next.CMD", script_lines({"parse arg w", "call t_record 'next' w", "return 4"})}});
+    use_scripts(dir, {{"page1.cmd", crlf_lines({"parse arg w", "call t_record 'one' w", "return 3"})},
+                      {"Next.CMD", crlf_lines({"parse arg w", "call t_record 'next' w", "return 4"})}});
     use_test_functions();
     EXPECT_EQ(run_script("page1.cmd"), 3);
     page_window = 0x80000005u;
@@ -171,7 +171,7 @@ TEST(RunScript, AScriptArchiveZeroDoesNotHoldRunsThePreambleAloneAndSaysNothing)
 
 TEST(RunScriptDeath, ExitInAnyCaseEndsWithZeroWithoutRunningAScript) {
     ScratchDir dir;
-    use_scripts(dir, {{"exit", script_lines({"call t_record 'ran'", "return 5"})}});
+    use_scripts(dir, {{"exit", crlf_lines({"call t_record 'ran'", "return 5"})}});
     use_test_functions();
     for (const char* name : {"exit", "EXIT", "Exit"}) {
         SCOPED_TRACE(name);
@@ -181,9 +181,9 @@ TEST(RunScriptDeath, ExitInAnyCaseEndsWithZeroWithoutRunningAScript) {
 
 TEST(RunScriptDeath, AFailedScriptShowsTheErrorBoxAndEndsWithMinusOne) {
     ScratchDir dir;
-    use_scripts(dir, {{"bad.cmd", script_lines({"x = 1", "call t_bad"})},
-                      {"unknown.cmd", script_lines({"call no_such_function"})},
-                      {"syntax.cmd", script_lines({"if then"})}});
+    use_scripts(dir, {{"bad.cmd", crlf_lines({"x = 1", "call t_bad"})},
+                      {"unknown.cmd", crlf_lines({"call no_such_function"})},
+                      {"syntax.cmd", crlf_lines({"if then"})}});
     use_test_functions();
     EXPECT_EXIT(run_script("bad.cmd"), testing::ExitedWithCode(255),
                 "\\[Installer\\] Script error 0x28 \\(40\\) executing REXX script \"bad.cmd\"\n\nError 40 running "

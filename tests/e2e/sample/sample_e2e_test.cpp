@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "display/png.h"
+#include "process.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -28,48 +29,14 @@ namespace {
 
 std::string sample_path() { return PAINT_SAMPLE_PATH; }
 
-// Runs argv with extra environment entries, standard output and error into files.
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& out,
             const fs::path& err) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-        freopen(out.c_str(), "w", stdout);
-        freopen(err.c_str(), "w", stderr);
-        std::vector<char*> a;
-        for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-        a.push_back(nullptr);
-        execvp(a[0], a.data());
-        std::fprintf(stderr, "cannot start %s: %s\n", a[0], std::strerror(errno));
-        _exit(127);
-    }
-    return pid;
+    return trellis_test::spawn_program(argv, env, out, err);
 }
 
-// The exit code, or -1 when the process had to be killed after `seconds`.
-int wait_exit(pid_t pid, int seconds) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    for (;;) {
-        int status = 0;
-        pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (std::chrono::steady_clock::now() > end) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
+int wait_exit(pid_t pid, int seconds) { return trellis_test::wait_program(pid, seconds); }
 
-bool wait_for_file_text(const fs::path& p, const std::string& text, int seconds) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (read_file(p).find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
+using trellis_test::wait_for_file_text;
 
 // The lamp of the sample's client (its top right square) in a screenshot of the client.
 std::uint32_t lamp_colour(const fs::path& png) {

@@ -85,9 +85,9 @@ TEST(SetupStartup, EachFailureShowsItsMessageUntitledOrTitledAndEndsWithItsCode)
     std::string header = marker(HEADER_MARKER_CODE);
     PayloadSettings broken = setup_settings();
     broken.title = "LINEBREAKTITLE";
-    std::string with_break = SetupInstaller::payload({{"page1.cmd", rexx({"return 0"})}}, broken);
+    std::string with_break = SetupInstaller::payload({{"page1.cmd", crlf_lines({"return 0"})}}, broken);
     with_break.replace(with_break.find("LINEBREAKTITLE"), 14, "Line\r\nexit 5");
-    std::string bad_archive = SetupInstaller::payload({{"page1.cmd", rexx({"return 0"})}});
+    std::string bad_archive = SetupInstaller::payload({{"page1.cmd", crlf_lines({"return 0"})}});
     std::size_t ace = bad_archive.find("**ACE**");
     ASSERT_NE(ace, std::string::npos);
     bad_archive.replace(ace, 7, "**XYZ**");
@@ -121,7 +121,7 @@ TEST(SetupStartup, EachFailureShowsItsMessageUntitledOrTitledAndEndsWithItsCode)
 
 TEST(SetupStartup, AnOwnFileThatCannotBeReadEndsWithOne) {
     SetupInstaller setup;
-    setup.build({{"page1.cmd", rexx({"return 0"})}});
+    setup.build({{"page1.cmd", crlf_lines({"return 0"})}});
     // Execute-only: the program runs but cannot read itself, by its path or otherwise.
     ::chmod(setup.exe().c_str(), 0111);
     ::chmod(setup.folder().c_str(), 0755);
@@ -174,7 +174,7 @@ TEST(SetupScripts, AFailingFirstPageShowsTheInstallerBoxAndEndsWith255) {
     for (const ScriptFailure& c : cases) {
         SCOPED_TRACE(c.what);
         SetupInstaller setup;
-        setup.build({{"page1.cmd", rexx(c.page1)}});
+        setup.build({{"page1.cmd", crlf_lines(c.page1)}});
         std::string first_line = std::string(c.box).substr(0, std::string(c.box).find('\n'));
         SetupRun run = setup.run({"wait text " + driver_text(first_line) + " timeout=20000", "expect title=\"Installer\"",
                                   "tree box.json", "screenshot box.png title=\"Installer\"", "click text=\"OK\"",
@@ -194,7 +194,7 @@ TEST(SetupScripts, AnUnknownFunctionNeverRunsAHostCommand) {
     write_file(bin / "TOUCH_MARKER_FILE", "#!/bin/sh\ntouch '" + made.string() + "'\n");
     ::chmod((bin / "TOUCH_MARKER_FILE").c_str(), 0755);
     std::string path = "PATH=" + bin.string() + ":" + std::getenv("PATH");
-    setup.build({{"page1.cmd", rexx({"x = touch_marker_file()"})}});
+    setup.build({{"page1.cmd", crlf_lines({"x = touch_marker_file()"})}});
     SetupRun run = setup.run(answer_box("Script error 0x2b (43) executing REXX script"), {path});
     EXPECT_EQ(run.exit_code, 255) << run.err;
     EXPECT_FALSE(fs::exists(made));
@@ -210,7 +210,7 @@ TEST(SetupScripts, TheFirstPageSeesTheHeaderValuesAsTheyAreAndThePageWindowZero)
     s.title = "Say \"Hi\" and \"\"bye\"\"";
     s.application = "A \"quoted\" app";
     s.default_path = "C:\\Program Files\\\"Tool\"";
-    setup.build({{"page1.cmd", rexx({"parse arg w", "say 'TITLE[' || INSTALLER_TITLE || ']'",
+    setup.build({{"page1.cmd", crlf_lines({"parse arg w", "say 'TITLE[' || INSTALLER_TITLE || ']'",
                                      "say 'APP[' || INSTALLER_APPLICATION || ']'", "say 'PATH[' || INSTALLER_PATH || ']'",
                                      "say 'ARG[' || w || ']'", "say 'DONE'"})}},
                 s);
@@ -228,7 +228,7 @@ TEST(SetupScripts, TheFirstPageSeesTheHeaderValuesAsTheyAreAndThePageWindowZero)
 
 TEST(SetupScripts, AFirstPagePrintingMegabytesRunsToItsEnd) {
     SetupInstaller setup;
-    setup.build({{"page1.cmd", rexx({"line = copies('0123456789', 10)", "do i = 1 to 50000", "  say i line", "end",
+    setup.build({{"page1.cmd", crlf_lines({"line = copies('0123456789', 10)", "do i = 1 to 50000", "  say i line", "end",
                                      "say 'ALL PRINTED'"})}});
     pid_t pid = setup.start({});
     ASSERT_TRUE(wait_for_file_text(setup.folder() / "out.txt", "ALL PRINTED", 60)) << setup.err();
@@ -240,7 +240,7 @@ TEST(SetupScripts, AFirstPagePrintingMegabytesRunsToItsEnd) {
 
 TEST(SetupCommandLine, HelpListsTheOptionsAndUnknownOnesAreRefused) {
     SetupInstaller setup;
-    setup.build({{"page1.cmd", rexx({"say 'PAGE RAN'"})}});
+    setup.build({{"page1.cmd", crlf_lines({"say 'PAGE RAN'"})}});
     SetupRun help = setup.run({}, {}, {"--help"});
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_NE(help.out.find("Usage: trellis-setup [OPTION]..."), std::string::npos) << help.out;

@@ -1,6 +1,5 @@
 #include "setup_fixture.h"
 
-#include "ace/writer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,25 +10,6 @@
 namespace fs = std::filesystem;
 
 namespace trellis_test {
-
-std::vector<unsigned char> archive_of(const Scripts& files) {
-    std::vector<AceWriterEntry> entries;
-    for (const auto& [name, text] : files) {
-        AceWriterEntry e;
-        e.name = name;
-        e.bytes.assign(text.begin(), text.end());
-        entries.push_back(std::move(e));
-    }
-    std::vector<unsigned char> out;
-    EXPECT_EQ(ace_write_archive_memory(out, entries, AceWriterOptions{}), ACE_WRITE_OK);
-    return out;
-}
-
-std::string rexx(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& l : lines) text += l + "\r\n";
-    return text;
-}
 
 PayloadSettings setup_settings() {
     PayloadSettings s;
@@ -51,7 +31,7 @@ static std::vector<PayloadPackage> packages_of(const Scripts& scripts) {
     PayloadPackage p;
     p.description = "Installer";
     p.file_count = static_cast<std::uint32_t>(scripts.size());
-    p.archive = archive_of(scripts);
+    p.archive = ace_archive_of(scripts);
     return {p};
 }
 

@@ -1,6 +1,7 @@
 // Installers made from the real trellis-setup with the payload writer, run as programs of
 // their own, headless, driven by a script of automation steps.
 #pragma once
+#include "archive_files.h"
 #include "installer/payload_writer.h"
 #include "process.h"
 #include "test_support.h"
@@ -12,12 +13,8 @@
 
 namespace trellis_test {
 
-using Scripts = std::vector<std::pair<std::string, std::string>>;
+using Scripts = NamedTexts;
 
-// An ACE archive of (name, text) entries.
-std::vector<unsigned char> archive_of(const Scripts& files);
-// Script text from lines, each ended by CR LF.
-std::string rexx(const std::vector<std::string>& lines);
 PayloadSettings setup_settings();
 
 struct SetupRun {
