@@ -18,13 +18,30 @@ bool fail(std::string* error, std::string text) {
     return false;
 }
 
-// A value the header can carry: separators would split it, a NUL would cut it short.
+// The value as a message shows it: line breaks written out, so that it stays on one line.
+std::string quoted(const std::string& value) {
+    std::string out = "\"";
+    for (char c : value) {
+        if (c == '\r') out += "\\r";
+        else if (c == '\n') out += "\\n";
+        else out += c;
+    }
+    return out + "\"";
+}
+
+// A value the header can carry: separators would split it, a NUL would cut it short, and a
+// line break would reach the install log's records and CONFIG.SYS, where it starts a line
+// of its own.
 bool check_value(const char* what, const std::string& value, std::string* error) {
     for (char c : value) {
-        if (c == '-' || c == '~' || c == '\0') {
-            std::string shown = c == '\0' ? "a NUL byte" : std::string("\"") + c + "\"";
-            return fail(error, std::string(what) + " contains " + shown +
-                                   ", which the installer header cannot carry: \"" + value + "\"");
+        const char* shown = c == '\0'   ? "a NUL byte"
+                            : c == '\r' ? "a carriage return (CR)"
+                            : c == '\n' ? "a line feed (LF)"
+                                         : nullptr;
+        if (shown || c == '-' || c == '~') {
+            std::string named = shown ? shown : std::string("\"") + c + "\"";
+            return fail(error, std::string(what) + " contains " + named + ", which the installer header cannot carry: " +
+                                   quoted(value));
         }
     }
     return true;

@@ -7,7 +7,8 @@
 #include <vector>
 
 // The header's text fields, in header order. None may contain "-" or "~" (they end a
-// field) or a NUL byte; the list fields separate their items with commas.
+// field), a NUL byte, or a CR or LF (a line break would split the install log's records);
+// the list fields separate their items with commas.
 struct PayloadSettings {
     std::string application;
     std::string version;
