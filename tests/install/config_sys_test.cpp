@@ -311,6 +311,51 @@ TEST_F(ConfigSys, AFailedStepChangesNothingAndLeavesNoRecords) {
     }
 }
 
+int fail_at_step = 0, failing_steps_taken = 0;
+APIRET fail_counted_step(const char*, const std::string&) {
+    return ++failing_steps_taken == fail_at_step ? ERROR_WRITE_FAULT : NO_ERROR;
+}
+
+TEST_F(ConfigSys, FailingEveryDiskStepInTurnKeepsFileAndLogInStep) {
+    const std::string head = "[Tool]\r\n<Version>,1\r\n<Start>\r\n";
+    const std::string old_config = "LIBPATH=.;C:\\OS2\\DLL;\r\n", new_config = "LIBPATH=.;C:\\OS2\\DLL;D:\\APP;\r\n";
+    const std::string records = "<CFRemLine>,C:\\CONFIG.SYS," + old_config + "<CFAddLine>,C:\\CONFIG.SYS," + new_config;
+    select({1});
+    int failures = 0;
+    for (fail_at_step = 1;; ++fail_at_step) {
+        SCOPED_TRACE("failed at step " + std::to_string(fail_at_step));
+        messages.clear();
+        installer_settings = {};
+        write_file(c("OS2/INSTALL/MVINST.LOG"), head);
+        write_file(c("CONFIG.NST"), "ancient\r\n");
+        write_file(c("CONFIG.SYS"), old_config);
+        set(installer_settings.config_path_entries, "1,LIBPATH,D:\\APP");
+        ASSERT_TRUE(install_log_open());
+        failing_steps_taken = 0;
+        dos_disk_step_hook = fail_counted_step;
+        edit_config_sys();
+        dos_disk_step_hook = nullptr;
+        install_log_close();
+        EXPECT_FALSE(std::filesystem::exists(c("CONFIG.$$$")));
+        EXPECT_FALSE(std::filesystem::exists(c("CONFIG.NS$")));
+        if (failing_steps_taken < fail_at_step) {  // every step passed: the edit is whole
+            EXPECT_EQ(config(), new_config);
+            EXPECT_EQ(log_text(), head + records);
+            EXPECT_EQ(read_file(c("CONFIG.NST")), old_config);
+            EXPECT_TRUE(messages.empty());
+            break;
+        }
+        ++failures;
+        EXPECT_EQ(config(), old_config);
+        EXPECT_EQ(log_text(), head);
+        const std::string backup = read_file(c("CONFIG.NST"));
+        EXPECT_TRUE(backup == "ancient\r\n" || backup == old_config) << backup;
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find("CONFIG.SYS"), std::string::npos);
+    }
+    EXPECT_GE(failures, 8);
+}
+
 TEST_F(ConfigSys, AFullDiskForTheLogLeavesConfigSysUnchanged) {
     const std::string head = "[Tool]\r\n<Version>,1\r\n<Start>\r\n" + std::string(100, '#') + "\r\n";
     write_file(c("OS2/INSTALL/MVINST.LOG"), head);

@@ -140,7 +140,7 @@ TEST(SetupStartup, AnOwnFileThatCannotBeReadEndsWithOne) {
     std::vector<std::string> env = setup.environment({"TRELLIS_DRIVER=" + (setup.folder() / "drive.txt").string(),
                                                       "HOME=" + setup.folder().string()});
     ::chmod(setup.folder().c_str(), 0777);
-    pid_t pid = spawn_program(argv, env, setup.folder() / "out.txt", setup.folder() / "err.txt");
+    pid_t pid = start_program(argv, env, setup.folder() / "out.txt", setup.folder() / "err.txt");
     EXPECT_EQ(wait_program(pid, 60), 1) << setup.err();
     EXPECT_NE(setup.err().find("click text=\"OK\""), std::string::npos) << setup.err();
 }

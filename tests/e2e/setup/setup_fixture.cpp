@@ -70,7 +70,7 @@ pid_t SetupInstaller::start(const std::vector<std::string>& steps, const std::ve
     }
     std::vector<std::string> argv = {exe_.string()};
     argv.insert(argv.end(), args.begin(), args.end());
-    return spawn_program(argv, all, dir_.path() / "out.txt", dir_.path() / "err.txt");
+    return start_program(argv, all, dir_.path() / "out.txt", dir_.path() / "err.txt");
 }
 
 SetupRun SetupInstaller::run(const std::vector<std::string>& steps, const std::vector<std::string>& env,

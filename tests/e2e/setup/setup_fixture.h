@@ -3,7 +3,6 @@
 #pragma once
 #include "archive_files.h"
 #include "installer/payload_writer.h"
-#include "process.h"
 #include "test_support.h"
 
 #include <filesystem>

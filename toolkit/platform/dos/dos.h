@@ -501,7 +501,8 @@ TID dos_current_tid();
 APIRET dos_write_new_file(const char* os2_path, const std::string& bytes, ULONG attributes);
 // Puts the file at `from` in place of `to` in one step, both on one drive, and flushes the
 // folder: at every moment, power cuts included, `to` names the old or the new file whole.
-// `to` may be missing, a file or a link (the link itself is replaced); `from` must be a file.
+// `to` may be missing, a file (read-only too: the caller decides) or a link (the link itself
+// is replaced); `from` must be a file. Two names of one file leave only `to`.
 APIRET dos_replace_file(const char* from, const char* to);
 // Gives the file at `existing` a second name, a scratch name on the same drive, and flushes
 // the folder. Where the drive cannot give a file two names, the new name becomes a flushed
