@@ -37,7 +37,8 @@ install_demo() {
     echo "No display: the driver clicks through every page (screenshots in $out/)."
     TRELLIS_DISPLAY=headless TRELLIS_DRIVER="$PWD/$out/click-through.txt" "$out/tally-setup" \
       2>"$out/installer.log" || code=$?
-    ls "$out"/*.png | sed 's/^/  /'
+    ls "$out"/*.png 2>/dev/null | sed 's/^/  /'
+    [ "$code" -eq 0 ] || tail -n 3 "$out/installer.log" | sed 's/^/  /'
   fi
   echo "The installer ended with exit code $code."
   echo
