@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "demo_installer.h"
@@ -76,10 +75,13 @@ TEST_F(SetupReport, CheckPassesAWholeInstallerAndFailsADamagedOne) {
     EXPECT_NE(r.out.find("all 4 archives are whole"), std::string::npos) << r.out;
     // One byte changed in the middle of the last archive, which ends the file (its length from --info).
     auto info = trellis_test::run_program({installer.string(), "--info"});
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(info.out, m, std::regex(R"(   3  Sample texts +\d+ entries +(\d+) bytes)"))) << info.out;
+    std::size_t row = info.out.find("   3  Sample texts ");
+    std::size_t entries = info.out.find(" entries ", row);
+    ASSERT_NE(entries, std::string::npos) << info.out;
+    const std::size_t length = std::stoul(info.out.substr(entries + 9));  // the archive's bytes
+    ASSERT_GT(length, 100u);
     std::string bytes = read_file(installer);
-    bytes[bytes.size() - std::stoul(m[1]) / 2] ^= 0x5A;
+    bytes[bytes.size() - length / 2] ^= 0x5A;
     const fs::path damaged = scratch.path() / "damaged-setup";
     write_file(damaged, bytes);
     fs::permissions(damaged, fs::perms::owner_all);
