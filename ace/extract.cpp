@@ -24,11 +24,16 @@
 
 bool single_file_mode = false;
 bool memory_mode = false;
+void (*extract_step_hook)(const char* step) = nullptr;
 
 namespace {
 
 constexpr std::size_t PATH_LIMIT = ACE_PATH_BUFFER - 1;
 constexpr std::size_t WRITE_BUFFER = 64 * 1024;
+
+void step(const char* name) {
+    if (extract_step_hook) extract_step_hook(name);
+}
 
 const char* could_not_overwrite =
     "One or more files could not be overwritten.  This could mean the files are in use or you don't have adequate "
@@ -311,6 +316,7 @@ bool flush(FileOutput* out) {
     APIRET rc = DosWrite(out->handle, out->buffer.data(), static_cast<ULONG>(out->buffer.size()), &written);
     if (rc != NO_ERROR || written != out->buffer.size()) out->failed = true;
     out->buffer.clear();
+    step("written");
     return !out->failed;
 }
 
@@ -336,6 +342,7 @@ void* open_file(void*, const char* path, const AceHeader*) {
             return nullptr;
         }
     }
+    step("created");
     auto* out = new FileOutput{handle, full, {}};
     out->buffer.reserve(WRITE_BUFFER);
     return out;
@@ -365,6 +372,7 @@ void close_file(void*, void* o, const AceHeader* entry, int whole) {
             fs.ftimeCreation = fs.ftimeLastAccess = fs.ftimeLastWrite = time;
             DosSetPathInfo(out->full.c_str(), FIL_STANDARD, &fs, sizeof fs, 0);
         }
+        step("closed");
     } else {
         // Bytes that are not the entry's must not pass for it.
         DosDelete(out->full.c_str());

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "ace/crc32.h"
+#include "install/install_journal.h"
 #include <ctime>
 #include <sys/stat.h>
 
@@ -116,6 +117,21 @@ void ExtractTest::make_installer(const std::vector<Archive>& archives) {
     ASSERT_NE(own_file, nullptr);
     clear_installer_settings();
     ASSERT_TRUE(load_header());
+}
+
+void ExtractTest::begin_run(const char* destination) {
+    std::strcpy(install_path, destination);
+    InstallState = INSTALL_RUNNING;
+    error_reported = false;
+    ASSERT_TRUE(install_log_open());
+    ASSERT_TRUE(journal_open_run());
+    install_log_write("[Tool]\r\n<Version>,1.0\r\n<Start>\r\n");
+}
+
+std::string ExtractTest::run_records() const {
+    std::string log = log_text();
+    std::size_t at = log.rfind("<Start>\r\n");
+    return at == std::string::npos ? log : log.substr(at + 9);
 }
 
 fs::path ExtractTest::host(char drive, const std::string& rest) const { return drives_.host(drive) / rest; }

@@ -35,6 +35,11 @@ void rename_entry(Archive& archive, const std::string& from, const std::string& 
 
 // Drives C: (boot, with \OS2\INSTALL and TMP=C:\TEMP) and D:, and an installer file.
 class ExtractTest : public ::testing::Test {
+public:
+    std::filesystem::path host(char drive, const std::string& rest) const;
+    std::string read(char drive, const std::string& rest) const { return read_file(host(drive, rest)); }
+    void put(char drive, const std::string& rest, const std::string& bytes) const;
+
 protected:
     ExtractTest();
     ~ExtractTest() override;
@@ -43,12 +48,15 @@ protected:
     void make_installer(const std::vector<Archive>& archives);
     PayloadSettings settings;
 
-    std::filesystem::path host(char drive, const std::string& rest) const;
-    std::string read(char drive, const std::string& rest) const { return read_file(host(drive, rest)); }
-    void put(char drive, const std::string& rest, const std::string& bytes) const;
     std::string log_text() const { return read('C', "OS2/INSTALL/MVINST.LOG"); }
     // Last-write time of a host file as a DOS stamp.
     uint32_t stamp_of(char drive, const std::string& rest) const;
+
+    // What the install thread does before its first package: state Running, the log and the
+    // journal open.
+    void begin_run(const char* destination = "D:\\APPS\\TOOL");
+    // The log after its last run's head, and the messages shown.
+    std::string run_records() const;
 
     // Every installer message box, answered with `answer`.
     std::vector<std::string> messages;
