@@ -33,7 +33,7 @@ AceWriterEntry dir_entry(const std::string& name, uint32_t dos_time) {
     return e;
 }
 
-Archive ace_archive(const std::vector<AceWriterEntry>& entries, int method, bool solid) {
+Archive make_archive(const std::vector<AceWriterEntry>& entries, int method, bool solid) {
     Archive out;
     out.entries = static_cast<uint32_t>(entries.size());
     AceWriterOptions options;

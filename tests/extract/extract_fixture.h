@@ -26,7 +26,7 @@ struct Archive {
     std::vector<unsigned char> bytes;
     uint32_t entries = 0;
 };
-Archive ace_archive(const std::vector<AceWriterEntry>& entries, int method = 1, bool solid = true);
+Archive make_archive(const std::vector<AceWriterEntry>& entries, int method = 1, bool solid = true);
 // A byte of the archive changed inside `body`'s stored bytes (method 0 keeps them as they are).
 void damage(Archive& archive, const std::string& body);
 // Gives an entry a name of the same length that the writer would refuse (a hostile archive),

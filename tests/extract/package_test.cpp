@@ -27,14 +27,14 @@ protected:
     }
     // Package 1 of an installer whose archive 0 holds one script.
     void package(const std::vector<Archive>& packages) {
-        std::vector<Archive> all{ace_archive({file_entry("page1.cmd", "say 1")})};
+        std::vector<Archive> all{make_archive({file_entry("page1.cmd", "say 1")})};
         all.insert(all.end(), packages.begin(), packages.end());
         make_installer(all);
     }
 };
 
 TEST_F(Package, FilesLandBelowTheDestinationWithTheirTimesAndRecords) {
-    Archive a = ace_archive({file_entry("a\\b\\c.txt", "abc", T1), file_entry("top.txt", std::string(100000, 't'), T2),
+    Archive a = make_archive({file_entry("a\\b\\c.txt", "abc", T1), file_entry("top.txt", std::string(100000, 't'), T2),
                              dir_entry("emptydir"), file_entry("QQ\\x\\y.txt", "on drive D", T1),
                              file_entry("USERDIR\\app.ini", "[app]", T2)});
     rename_entry(a, "QQ\\x\\y.txt", "D:\\x\\y.txt");
@@ -70,7 +70,7 @@ TEST_F(Package, FilesLandBelowTheDestinationWithTheirTimesAndRecords) {
 }
 
 TEST_F(Package, UserdirStandsForTheDestinationWhileNoUserPathIsKnown) {
-    package({ace_archive({file_entry("USERDIR\\app.ini", "[app]")})});
+    package({make_archive({file_entry("USERDIR\\app.ini", "[app]")})});
     begin_run();
     EXPECT_EQ(extract_package(1), 0);
     EXPECT_EQ(run_records(), "<FileInst>,D:\\APPS\\TOOL\\app.ini\r\n");
@@ -78,7 +78,7 @@ TEST_F(Package, UserdirStandsForTheDestinationWhileNoUserPathIsKnown) {
 }
 
 TEST_F(Package, ADriveRootDestinationGetsNoSecondBackslash) {
-    package({ace_archive({file_entry("dir\\f.txt", "f"), file_entry("g.txt", "g")})});
+    package({make_archive({file_entry("dir\\f.txt", "f"), file_entry("g.txt", "g")})});
     begin_run("C:\\");
     EXPECT_EQ(extract_package(1), 0);
     EXPECT_EQ(run_records(), "<NewDir>,C:\\dir\r\n<FileInst>,C:\\dir\\f.txt\r\n<FileInst>,C:\\g.txt\r\n");
@@ -87,7 +87,7 @@ TEST_F(Package, ADriveRootDestinationGetsNoSecondBackslash) {
 
 TEST_F(Package, ADirectoryEntryIsLoggedAlsoWhenItExistsAndExistingFoldersAreNot) {
     fs::create_directories(host('D', "APPS/TOOL/docs/old"));
-    package({ace_archive({dir_entry("docs"), file_entry("docs\\old\\a.txt", "a")})});
+    package({make_archive({dir_entry("docs"), file_entry("docs\\old\\a.txt", "a")})});
     begin_run();
     EXPECT_EQ(extract_package(1), 0);
     EXPECT_EQ(run_records(), "<NewDir>,D:\\APPS\\TOOL\\docs\r\n<FileInst>,D:\\APPS\\TOOL\\docs\\old\\a.txt\r\n");
@@ -95,7 +95,7 @@ TEST_F(Package, ADirectoryEntryIsLoggedAlsoWhenItExistsAndExistingFoldersAreNot)
 }
 
 TEST_F(Package, AnOlderOrSameAgeReadOnlyFileIsReplacedAndKeptUntilTheRunEnds) {
-    package({ace_archive({file_entry("same.txt", "new same", T2), file_entry("older.txt", "new older", T2)})});
+    package({make_archive({file_entry("same.txt", "new same", T2), file_entry("older.txt", "new older", T2)})});
     put('D', "APPS/TOOL/same.txt", "old same");
     put('D', "APPS/TOOL/older.txt", "old older");
     FILESTATUS3 fs{};
@@ -175,9 +175,9 @@ TEST_P(FailureTable, TheMessageTheRunFailedAndNothingAfterItExtracted) {
     SCOPED_TRACE(row.name);
     settings.ask_overwrite = "NO";  // what is in the way is newer than the archive
     row.setup(*this);
-    Archive a = ace_archive(row.entries, 1, false);
+    Archive a = make_archive(row.entries, 1, false);
     if (row.renamed_from) rename_entry(a, row.renamed_from, row.renamed_to);
-    Archive second = ace_archive({file_entry("second.txt", "second")});
+    Archive second = make_archive({file_entry("second.txt", "second")});
     package({a, second});
     begin_run();
     extract_package(1);
@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, FailureTable, ::testing::Range(0, static_cast<int
 
 TEST_F(Package, AnEntryFailingItsCrcIsDeletedAndTheRunFails) {
     std::string body = "a body that is stored as it is, so that damage reaches its bytes";
-    Archive a = ace_archive({file_entry("first.txt", "first"), file_entry("bad.txt", body), file_entry("after.txt", "after")}, 0,
+    Archive a = make_archive({file_entry("first.txt", "first"), file_entry("bad.txt", body), file_entry("after.txt", "after")}, 0,
                             false);
     damage(a, body);
     package({a});
@@ -222,7 +222,7 @@ TEST_F(Package, LongerThan511CharactersOnceUserdirIsReplacedIsRefused) {
     std::string user = "D:\\" + std::string(250, 'u');
     std::strcpy(user_path, user.c_str());
     std::string name = "USERDIR\\" + std::string(258, 'n');
-    package({ace_archive({file_entry(name, "long"), file_entry("later.txt", "later")})});
+    package({make_archive({file_entry(name, "long"), file_entry("later.txt", "later")})});
     begin_run();
     extract_package(1);
     ASSERT_EQ(messages.size(), 1u);
@@ -232,7 +232,7 @@ TEST_F(Package, LongerThan511CharactersOnceUserdirIsReplacedIsRefused) {
 }
 
 TEST_F(Package, AnInterruptIsReportedByTheWalkNotBySignalContext) {
-    package({ace_archive({file_entry("big.bin", std::string(300000, 'b')), file_entry("later.txt", "later")})});
+    package({make_archive({file_entry("big.bin", std::string(300000, 'b')), file_entry("later.txt", "later")})});
     begin_run();
     extract_step_hook = [](const char* step) {
         if (std::strcmp(step, "written") == 0) std::raise(SIGINT);
@@ -254,7 +254,7 @@ TEST_F(Package, TwoThousandEntriesAllLandAndAreAllRecorded) {
         expected += "<FileInst>,D:\\APPS\\TOOL\\" + name + "\r\n";
         entries.push_back(file_entry(name, "file " + std::to_string(i)));
     }
-    package({ace_archive(entries)});
+    package({make_archive(entries)});
     begin_run();
     EXPECT_EQ(extract_package(1), 0);
     EXPECT_EQ(run_records(), expected);
@@ -267,7 +267,7 @@ TEST_F(Package, TwoThousandEntriesAllLandAndAreAllRecorded) {
 // mount namespace of a child process so nothing outside the test sees it.
 TEST_F(Package, AFullDiskIsAWriteErrorAndThePartFileGoes) {
     if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root (CI runs as root)";
-    package({ace_archive({file_entry("fits.txt", "fits"), file_entry("huge.bin", std::string(2 * 1024 * 1024, 'h')),
+    package({make_archive({file_entry("fits.txt", "fits"), file_entry("huge.bin", std::string(2 * 1024 * 1024, 'h')),
                           file_entry("later.txt", "later")})});
     int pipe_fd[2];
     ASSERT_EQ(pipe(pipe_fd), 0);
