@@ -69,6 +69,9 @@ void rename_entry(Archive& archive, const std::string& from, const std::string& 
 ExtractTest::ExtractTest() : drives_("CD") {
     fs::create_directories(drives_.host('C') / "OS2" / "INSTALL");
     fs::create_directories(drives_.host('C') / "TEMP");
+    // TMP chooses temp_dir; the host's own scratch folders must not follow it.
+    if (const char* tmp = std::getenv("TMP")) saved_tmp_ = tmp;
+    had_tmp_ = std::getenv("TMP") != nullptr;
     setenv("TMP", "C:\\TEMP", 1);
     installer_settings = {};
     std::strcpy(install_path, "D:\\APPS\\TOOL");
@@ -86,6 +89,10 @@ ExtractTest::ExtractTest() : drives_("CD") {
 }
 
 ExtractTest::~ExtractTest() {
+    if (had_tmp_)
+        setenv("TMP", saved_tmp_.c_str(), 1);
+    else
+        unsetenv("TMP");
     install_log_close();
     set_installer_message_handler(nullptr, nullptr);
     if (own_file) std::fclose(own_file);
@@ -95,7 +102,15 @@ ExtractTest::~ExtractTest() {
 int ExtractTest::take_message(const char*, ULONG, const char* text, void* self) {
     auto* t = static_cast<ExtractTest*>(self);
     t->messages.push_back(text);
-    return t->answer;
+    if (!t->message_file.empty()) {
+        std::FILE* f = std::fopen(t->message_file.c_str(), "ab");
+        if (f) {
+            std::fprintf(f, "%s\n--\n", text);
+            std::fclose(f);
+        }
+    }
+    auto it = t->answers.find(text);
+    return it != t->answers.end() ? it->second : t->answer;
 }
 
 void ExtractTest::make_installer(const std::vector<Archive>& archives) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -58,14 +59,19 @@ protected:
     // The log after its last run's head, and the messages shown.
     std::string run_records() const;
 
-    // Every installer message box, answered with `answer`.
+    // Every installer message box, answered from `answers` by its text, else with `answer`;
+    // also appended to `message_file` when it is set (a child process reports them so).
     std::vector<std::string> messages;
     int answer = 0;
+    std::map<std::string, int> answers;
+    std::filesystem::path message_file;
 
 private:
     static int take_message(const char*, ULONG, const char* text, void* self);
     TestDrives drives_;
     ScratchDir payload_dir_;
+    std::string saved_tmp_;
+    bool had_tmp_ = false;
 };
 
 }  // namespace trellis_test
