@@ -303,3 +303,27 @@ TEST_F(Package, AFullDiskIsAWriteErrorAndThePartFileGoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names that differ only in letter case are one file on the drives; the second replaces the
+// run's own first one and nothing of it is kept for a rollback to bring back.
+TEST_F(Package, ANameTwiceInOtherCaseIsOneFileAndTheRunKeepsNothingOfItsOwn) {
+    settings.ask_overwrite = "no";  // the run's own first copy is newer than the entry
+    package({make_archive({file_entry("new\\Same.txt", "first"), file_entry("new\\SAME.TXT", "second"),
+                           file_entry("top.txt", "first"), file_entry("TOP.TXT", "second")})});
+    begin_run();
+    EXPECT_EQ(extract_package(1), 0);
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(host('D', "APPS/TOOL/new"))) names.push_back(e.path().filename().string());
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(read_file(host('D', "APPS/TOOL/new") / names[0]), "second");
+    names.clear();
+    for (auto& e : fs::directory_iterator(host('D', "APPS/TOOL")))
+        if (e.is_regular_file()) names.push_back(e.path().filename().string());
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(read_file(host('D', "APPS/TOOL") / names[0]), "second");
+    for (const auto& r : journal_read_last_section()) EXPECT_NE(r.kind, JournalRecord::KEPT) << r.path;
+}
+
+}  // namespace
