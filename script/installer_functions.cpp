@@ -1,10 +1,12 @@
 #include "script/installer_functions.h"
 
+#include "ace/extract.h"
 #include "install/system_services.h"
 #include "installer/install_state.h"
 #include "installer/placeholders.h"
 #include "installer/settings.h"
 #include "installer/variables.h"
+#include "script/file_viewer.h"
 #include "toolkit/platform/dos/dos.h"
 #include "toolkit/trellis.h"
 
@@ -27,6 +29,32 @@ bool path_fits(const char* path, std::size_t limit) {
 }
 
 }  // namespace
+
+SCRIPT_FUNCTION(script_inst_grabfile) {
+    if (argc < 1) return SCRIPT_CALL_INCORRECT;
+    extract_file_to_temp(script_text(argv[0]));
+    return script_result_empty(result);
+}
+
+SCRIPT_FUNCTION(script_inst_viewfile) {
+    if (argc < 1) return SCRIPT_CALL_INCORRECT;
+    const char* file = script_text(argv[0]);
+    tl_window_call(hidden_window, [](void* name) { open_file_viewer(static_cast<const char*>(name)); },
+                   const_cast<char*>(file));
+    return script_result_empty(result);
+}
+
+SCRIPT_FUNCTION(script_inst_mleview) {
+    if (argc < 2) return SCRIPT_CALL_INCORRECT;
+    HWND mle = window_argument(argv[1]);
+    std::size_t length = 0;
+    if (char* text = extract_file_to_memory(script_text(argv[0]), nullptr, &length)) {
+        tl_mle_import(mle, text, 0);
+        tl_mle_set_cursor(mle, 0);
+        std::free(text);
+    }
+    return script_result_empty(result);
+}
 
 SCRIPT_FUNCTION(script_inst_setwindow) {
     if (argc < 1) return SCRIPT_CALL_INCORRECT;

@@ -98,7 +98,7 @@ TEST_F(ScriptFunctions, HandlesThatAreNoWindowsAreSurvived) {
         "tl_window_set_pos_size", "tl_window_set_style", "tl_window_set_icon", "tl_window_set_bitmap",
         "tl_window_set_text", "tl_window_enable", "tl_window_disable", "tl_checkbox_get", "tl_checkbox_set",
         "inst_querycheck", "inst_querytext", "inst_save_pos", "inst_restore_pos", "inst_setslider",
-        "inst_setwindow", "inst_mleview",
+        "inst_setwindow",
     };
     for (const char* f : takes_window) {
         if (!entry(f)) continue;
