@@ -327,3 +327,51 @@ TEST_F(Package, ANameTwiceInOtherCaseIsOneFileAndTheRunKeepsNothingOfItsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The log's folder on a file system with room for the section head and no more: the first
+// file's record cannot be written, so the file must not stay and the run fails.
+TEST_F(Package, ARecordThatCannotBeWrittenIsAnErrorOfTheRun) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root (CI runs as root)";
+    package({make_archive({file_entry("first.txt", "first"), file_entry("later.txt", "later")})});
+    int pipe_fd[2];
+    ASSERT_EQ(pipe(pipe_fd), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipe_fd[0]);
+        std::string folder = host('C', "OS2/INSTALL").string();
+        bool mounted = unshare(CLONE_NEWNS) == 0 && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                       mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=4k") == 0;
+        if (!mounted) _exit(77);
+        // One page: earlier sections fill it but for 70 bytes.
+        put('C', "OS2/INSTALL/MVINST.LOG", std::string(4096 - 70, '#'));
+        std::strcpy(install_path, "D:\\APPS\\TOOL");
+        InstallState = INSTALL_RUNNING;
+        if (!install_log_open()) _exit(3);
+        journal_open_run();
+        if (!install_log_write("[Tool]\r\n<Version>,1.0\r\n<Start>\r\n<NewDir>,D:\\APPS\\TOOL\r\n")) _exit(4);
+        extract_package(1);
+        std::string report = std::to_string(InstallState.load()) + "|" +
+                             (fs::exists(host('D', "APPS/TOOL/first.txt")) ? "first" : "") + "|" +
+                             (fs::exists(host('D', "APPS/TOOL/later.txt")) ? "later" : "") + "|" +
+                             (run_records().find("<FileInst>") == std::string::npos ? "unrecorded" : "recorded") + "|";
+        for (auto& m : messages) report += m;
+        if (::write(pipe_fd[1], report.data(), report.size()) < 0) _exit(2);
+        _exit(0);
+    }
+    close(pipe_fd[1]);
+    std::string report;
+    char buf[512];
+    for (ssize_t n; (n = ::read(pipe_fd[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
+    close(pipe_fd[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "this machine refuses a private mount namespace";
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(report, "2|||unrecorded|Could not write to the install log \"C:\\OS2\\INSTALL\\MVINST.LOG\".");
+}
+
+}  // namespace
