@@ -5,7 +5,6 @@
 
 #include <fstream>
 #include <regex>
-#include <sys/mount.h>
 #include <sys/statvfs.h>
 
 #include "chooser_fixture.h"
@@ -76,6 +75,8 @@ struct StartCase {
     Rows rows;
     char drive;
 };
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 
 class DirChooserStart : public DirChooser, public ::testing::WithParamInterface<StartCase> {};
 
@@ -152,7 +153,7 @@ TEST_F(DirChooser, SortsWithoutRegardToCaseAndShowsOnlyDirectories) {
     set_up_chooser();
     click_row(drives_list_, row_of_drive('E'));
     open_row("Mixed");
-    EXPECT_EQ(rows(), (Rows{"..", "9lives", "alpha", "Beta", "Gamma", "My Apps, 2", "T\xe9l\xe9", "_under"}));
+    EXPECT_EQ(rows(), (Rows{"..", "9lives", "_under", "alpha", "Beta", "Gamma", "My Apps, 2", "T\xe9l\xe9"}));
     open_row("My Apps, 2");
     EXPECT_EQ(entry_text(), "E:\\Mixed\\My Apps, 2\\TOOL");
     open_row("..");
@@ -238,6 +239,7 @@ TEST_F(DirChooser, ADestinationOf200CharactersCanBeTyped) {
     ASSERT_EQ(typed.size(), 201u);
     typed.pop_back();
     tltest::click(entry_);
+    pump();  // keys go where the focus is once the click has been taken
     tltest::press("Home");
     tltest::press("Shift+End");
     EXPECT_TRUE(automation::type_text(typed));
@@ -308,9 +310,6 @@ protected:
         setenv("TRELLIS_DRIVES", drives.c_str(), 1);
         mounted_ = mounts_.mount_small(host('G'), 4096, 1536, &why_) && mounts_.mount_small(host('H'), 4096, 921, &why_);
     }
-    ~DirChooserSmallDrives() override {
-        for (char d : {'G', 'H'}) umount2(host(d).c_str(), MNT_DETACH);
-    }
     MountedDrives mounts_;
     bool mounted_ = false;
     std::string why_;
@@ -327,6 +326,18 @@ TEST_F(DirChooserSmallDrives, DrivesWithLessThanAMegabyteFreeAreLeftOut) {
     EXPECT_EQ(list_rows(drives_list_).back(), "Drive G: 1 megabytes free.");
     click_row(drives_list_, 4);
     EXPECT_EQ(entry_text(), "G:\\TOOL");
+}
+
+TEST_F(DirChooser, AControlThatIsNoContainerIsReportedAndTheChooserGoesOn) {
+    NEED_CONTROLS();
+    build_page();
+    container_ = tl_text_new("not a container", 0);
+    std::string message = answer_own_message("Skiplane", [&] { set_up_chooser(); });
+    EXPECT_EQ(message, "Error Creating Container!");
+    EXPECT_EQ(entry_text(), "C:\\TOOL");
+    click_row(drives_list_, row_of_drive('D'));
+    EXPECT_EQ(entry_text(), "D:\\TOOL");
+    tl_window_destroy(container_);
 }
 
 }  // namespace
