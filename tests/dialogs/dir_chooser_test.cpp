@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
+#include <cstdio>
 #include <sys/statvfs.h>
 
 #include "chooser_fixture.h"
@@ -33,11 +33,15 @@ protected:
     // Drive rows as "letter megabytes", from the list's texts.
     std::vector<std::pair<char, unsigned long>> drive_rows() {
         std::vector<std::pair<char, unsigned long>> out;
-        static const std::regex row("Drive ([A-Z]): ([0-9]+) megabytes free\\.");
         for (const std::string& text : list_rows(drives_list_)) {
-            std::smatch m;
-            EXPECT_TRUE(std::regex_match(text, m, row)) << text;
-            if (!m.empty()) out.emplace_back(m[1].str()[0], std::stoul(m[2].str()));
+            char letter = 0;
+            unsigned long mb = 0;
+            char again[128] = {};
+            // The row must be exactly what its two values give back.
+            if (std::sscanf(text.c_str(), "Drive %c: %lu megabytes free.", &letter, &mb) == 2)
+                std::snprintf(again, sizeof again, "Drive %c: %lu megabytes free.", letter, mb);
+            EXPECT_EQ(text, again);
+            if (text == again) out.emplace_back(letter, mb);
         }
         return out;
     }
@@ -92,6 +96,9 @@ TEST_P(DirChooserStart, StartsWhereTheApplicationWasInstalledBefore) {
     EXPECT_EQ(selected_drive_row(), row_of_drive(c.drive));
 }
 
+// NUL bytes, a bracket line that never closes, a record without its path.
+const char kDamaged[] = "\0\xff[Tool\r\n\x01\x02<NewDir>\r\n\0\0";
+
 std::string huge_log() {
     std::string log;
     for (int i = 0; i < 20000; ++i) log += "[Other]\r\n<Version>,1\r\n<Start>\r\n<FileInst>,C:\\X\\" + std::to_string(i) + "\r\n";
@@ -112,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"DriveRoot", kHead + "<NewDir>,E:\\\r\n<FileInst>,E:\\T.EXE\r\n", "E:\\", "E:\\TOOL", Rows{}, 'E'},
         StartCase{"NewestSection", kHead + "<NewDir>,E:\\OLD\r\n" + kHead + "<NewDir>,D:\\APPS\\TOOL\r\n", "D:\\APPS",
                   "D:\\APPS\\TOOL", Rows{"..", "Other", "TOOL"}, 'D'},
-        StartCase{"DamagedLog", std::string("\0\xff[Tool\r\n\x01\x02<NewDir>\r\n\0\0", 26), "C:\\", "C:\\TOOL", Rows{"OS2"}, 'C'},
+        StartCase{"DamagedLog", std::string(kDamaged, sizeof kDamaged - 1), "C:\\", "C:\\TOOL", Rows{"OS2"}, 'C'},
         StartCase{"HugeLog", huge_log(), "D:\\APPS", "D:\\APPS\\TOOL", Rows{"..", "Other", "TOOL"}, 'D'},
         StartCase{"VanishedDirectory", kHead + "<NewDir>,D:\\GONE\\TOOL\r\n", "D:\\GONE", "D:\\GONE\\TOOL", Rows{}, 'D'},
         StartCase{"UnknownDrive", kHead + "<NewDir>,Q:\\APPS\\TOOL\r\n", "Q:\\APPS", "Q:\\APPS\\TOOL", Rows{}, 'C'}),
