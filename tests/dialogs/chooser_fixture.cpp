@@ -70,9 +70,6 @@ void ChooserTest::build_page(bool with_drives) {
     HWND box = tl_box_new(BOXVERT, 4);
     tl_box_pack_start(page_, box, 0, 0, 1, 1, 0);
     container_ = tl_container_new(0, 0);
-    // A container inherits the box's grey on grey, as a page script's would; scripts give it
-    // colours of its own to be readable.
-    tl_window_set_color(container_, TL_CLR_BLACK, TL_CLR_WHITE);
     tl_box_pack_start(box, container_, 200, 200, 1, 1, 4);
     entry_ = tl_entryfield_new("", 0);
     tl_box_pack_start(box, entry_, 200, 24, 1, 0, 4);
