@@ -169,31 +169,86 @@ void BM_PaintRound(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintRound)->Arg(100)->Arg(200)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
-// The same while another thread keeps asking the window manager something: the longest it
-// had to wait is the longest the lock was held (plus the scheduler's noise).
-void BM_PaintRoundOtherThreadWait(benchmark::State& state) {
+// Every call the painting thread makes into the window manager during a round is timed; the
+// longest bounds the longest hold of the lock, which only ever happens inside such a call.
+// Meanwhile another thread keeps asking the window manager something: the longest it had
+// to wait adds the scheduler's noise of a shared machine to that.
+struct CallClock {
+    long long worst_ns = 0;
+    const char* worst_call = "";
+    template <class F>
+    auto operator()(const char* name, F f) {
+        auto t0 = std::chrono::steady_clock::now();
+        auto r = f();
+        note(name, std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count());
+        return r;
+    }
+    void note(const char* name, long long ns) {
+        if (ns > worst_ns) {
+            worst_ns = ns;
+            worst_call = name;
+        }
+    }
+};
+thread_local CallClock* t_clock = nullptr;
+thread_local long long t_in_proc_ns = 0;
+
+MRESULT timed_filler(HWND h, ULONG m, MPARAM a, MPARAM b) {
+    if (m != WM_PAINT || !t_clock) return WinDefWindowProc(h, m, a, b);
+    auto t0 = std::chrono::steady_clock::now();
+    CallClock& c = *t_clock;
+    RECTL r;
+    HPS hps = c("WinBeginPaint", [&] { return WinBeginPaint(h, 0, &r); });
+    LONG color = static_cast<LONG>(c("WinQueryWindowULong", [&] { return WinQueryWindowULong(h, 0); }));
+    c("WinFillRect", [&] { return WinFillRect(hps, &r, color); });
+    c("WinEndPaint", [&] { return WinEndPaint(hps); });
+    t_in_proc_ns += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
+    return 0;
+}
+
+void BM_PaintRoundLongestCall(benchmark::State& state) {
+    HAB hab = init_thread();
     PaintLayout layout(static_cast<int>(state.range(0)));
+    WinRegisterClass(hab, "filler", timed_filler, 0, 4);  // windows keep their procedure
+    HWND parent = layout.parent;
+    for (HWND c = WinQueryWindow(parent, QW_TOP); c; c = WinQueryWindow(c, QW_NEXT)) WinSubclassWindow(c, timed_filler);
+    WinSubclassWindow(parent, timed_filler);
     std::atomic<bool> stop{false};
-    std::atomic<long long> worst_ns{0};
-    std::atomic<long long> probes{0};
-    HWND target = layout.parent;
+    std::atomic<long long> worst_wait_ns{0};
     std::thread probe([&] {
         while (!stop) {
             auto t0 = std::chrono::steady_clock::now();
-            benchmark::DoNotOptimize(WinIsWindow(0, target));
+            benchmark::DoNotOptimize(WinIsWindow(0, parent));
             long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
-            if (ns > worst_ns) worst_ns = ns;
-            ++probes;
+            if (ns > worst_wait_ns) worst_wait_ns = ns;
             std::this_thread::sleep_for(std::chrono::microseconds(20));
         }
     });
-    for (auto _ : state) layout.round();
+    std::vector<long long> per_round;
+    for (auto _ : state) {
+        CallClock c;
+        t_clock = &c;
+        c("WinInvalidateRect", [&] { return WinInvalidateRect(parent, nullptr, TRUE); });
+        QMSG q;
+        while (c("WinPeekMsg", [&] { return WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE); })) {
+            t_in_proc_ns = 0;
+            auto t0 = std::chrono::steady_clock::now();
+            WinDispatchMsg(hab, &q);
+            long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
+            c.note("WinDispatchMsg", ns - t_in_proc_ns);
+        }
+        t_clock = nullptr;
+        per_round.push_back(c.worst_ns);
+        if (getenv("PM_BENCH_VERBOSE")) fprintf(stderr, "%s %lld\n", c.worst_call, c.worst_ns);
+    }
     stop = true;
     probe.join();
-    state.counters["worst_wait_us"] = static_cast<double>(worst_ns.load()) / 1000.0;
-    state.counters["probes"] = static_cast<double>(probes.load());
+    std::sort(per_round.begin(), per_round.end());
+    state.counters["longest_call_median_us"] = static_cast<double>(per_round[per_round.size() / 2]) / 1000.0;
+    state.counters["longest_call_worst_us"] = static_cast<double>(per_round.back()) / 1000.0;
+    state.counters["other_thread_worst_wait_us"] = static_cast<double>(worst_wait_ns.load()) / 1000.0;
 }
-BENCHMARK(BM_PaintRoundOtherThreadWait)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PaintRoundLongestCall)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The region arithmetic alone: the parent's rectangle with the children cut out one at a time.
 void BM_RegionSubtractChildren(benchmark::State& state) {
@@ -209,6 +264,26 @@ void BM_RegionSubtractChildren(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RegionSubtractChildren)->Arg(100)->Arg(200)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// The same children cut out in one sweep, as the window manager does for a visible region.
+// The layout repeats after 490 children, so the larger counts spread the children over a
+// taller parent to keep them distinct.
+void BM_RegionSubtractChildrenAtOnce(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    std::vector<RECTL> kids;
+    for (int i = 0; i < n; ++i) {
+        LONG x = (i * 7) % 490, y = (i * 13) % 490 + 500 * (i / 490);
+        kids.push_back(RECTL{x, y, x + 10, y + 10});
+    }
+    for (auto _ : state) {
+        Region r(RECTL{0, 0, 500, 500 * (1 + n / 490)});
+        r.subtract(kids);
+        benchmark::DoNotOptimize(r.rects().size());
+        state.counters["rects"] = static_cast<double>(r.rects().size());
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_RegionSubtractChildrenAtOnce)->RangeMultiplier(2)->Range(128, 16384)->Unit(benchmark::kMicrosecond)->Complexity();
 
 double thread_cpu_us() {
     timespec ts{};

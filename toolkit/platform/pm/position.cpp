@@ -140,6 +140,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, U
         now_visible = w->style & WS_VISIBLE;
         bool showing = is_showing(w);
         changed = moved || sized || raised || lowered || vis_changed || state_change;
+        if (changed) layout_changed_locked();
         if (changed && !(swp.fl & SWP_NOREDRAW)) {
             Region uncovered;
             if (was_showing) {

@@ -49,6 +49,7 @@ ThreadState::~ThreadState() {
         if (under_mine) continue;
         if (is_showing(w)) {
             w->style &= ~WS_VISIBLE;
+            layout_changed_locked();
             expose_locked(w->parent, Region(screen_rect(w)), w);
         }
         forget_window_locked(w);

@@ -8,6 +8,7 @@
 namespace pm {
 
 void link_child(Window* parent, Window* w, HWND behind) {
+    layout_changed_locked();
     w->parent = parent;
     Window* after = nullptr;  // insert below this sibling
     if (behind == HWND_BOTTOM) {
@@ -34,6 +35,7 @@ void link_child(Window* parent, Window* w, HWND behind) {
 void unlink_child(Window* w) {
     Window* p = w->parent;
     if (!p) return;
+    layout_changed_locked();
     if (w->prev) w->prev->next = w->next;
     else p->first = w->next;
     if (w->next) w->next->prev = w->prev;
@@ -282,6 +284,7 @@ BOOL WinDestroyWindow(HWND hwnd) {
         collect_preorder(w, order);
         for (HWND h : order) find(h)->destroying = true;
         // Hide first, so that what it uncovers repaints and nothing reads it as visible.
+        layout_changed_locked();
         if (is_showing(w)) {
             w->style &= ~WS_VISIBLE;
             expose_locked(w->parent, Region(screen_rect(w)), w);
@@ -466,7 +469,10 @@ bool write_word(HWND hwnd, LONG index, std::uintptr_t v, int width) {
     if (!w) return false;
     switch (index) {
     case QWS_ID: w->id = static_cast<USHORT>(v); return true;
-    case QWL_STYLE: w->style = static_cast<ULONG>(v); return true;
+    case QWL_STYLE:
+        w->style = static_cast<ULONG>(v);
+        layout_changed_locked();
+        return true;
     case QWP_PFNWP:
         if (!v) return false;
         w->proc = reinterpret_cast<PFNWP>(v);
@@ -522,6 +528,7 @@ BOOL WinSetWindowBits(HWND hwnd, LONG index, ULONG flData, ULONG flMask) {
     if (!w) return FALSE;
     if (index == QWL_STYLE) {
         w->style = (w->style & ~flMask) | (flData & flMask);
+        layout_changed_locked();
         return TRUE;
     }
     std::uintptr_t* slot = word_slot(w, index);

@@ -145,6 +145,9 @@ struct State {
     // The desktop background still to paint.
     Region desktop_dirty;
     bool desktop_painting = false;
+    // Bumped whenever a change could alter any window's visible region, so that presentation
+    // spaces handed out earlier catch up before they draw. Written under the lock.
+    std::atomic<unsigned> layout_stamp{0};
 };
 
 State& wm();
@@ -191,6 +194,9 @@ RECTL screen_rect(const Window* w);  // its rectangle on the root's plane
 // On the root's plane; only within `limit` (root coordinates) when one is given.
 Region visible_region_locked(const Window* w, bool clip_children, const RECTL* limit = nullptr);
 void drop_paint_locked(Window* w);
+// Windows moved, resized, restacked, reparented, shown or hidden, or changed their clipping
+// styles (lock held).
+void layout_changed_locked();
 // Paints what is pending of the desktop's background. Lock NOT held.
 void flush_desktop();
 // Declared before a Lock, it paints the desktop after the lock is let go.
