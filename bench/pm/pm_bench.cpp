@@ -13,6 +13,7 @@
 
 #include "display/region.h"
 #include "platform.h"
+#include "pm/input.h"
 
 namespace {
 
@@ -224,8 +225,9 @@ void BM_PaintRoundLongestCall(benchmark::State& state) {
             std::this_thread::sleep_for(std::chrono::microseconds(20));
         }
     });
-    std::vector<long long> per_round;
+    std::vector<long long> per_round, holds;
     for (auto _ : state) {
+        pm_lock_hold_measure(true);
         CallClock c;
         t_clock = &c;
         c("WinInvalidateRect", [&] { return WinInvalidateRect(parent, nullptr, TRUE); });
@@ -238,12 +240,17 @@ void BM_PaintRoundLongestCall(benchmark::State& state) {
             c.note("WinDispatchMsg", ns - t_in_proc_ns);
         }
         t_clock = nullptr;
+        holds.push_back(pm_lock_hold_longest_ns());
+        pm_lock_hold_measure(false);
         per_round.push_back(c.worst_ns);
         if (getenv("PM_BENCH_VERBOSE")) fprintf(stderr, "%s %lld\n", c.worst_call, c.worst_ns);
     }
     stop = true;
     probe.join();
     std::sort(per_round.begin(), per_round.end());
+    std::sort(holds.begin(), holds.end());
+    state.counters["lock_hold_median_us"] = static_cast<double>(holds[holds.size() / 2]) / 1000.0;
+    state.counters["lock_hold_worst_us"] = static_cast<double>(holds.back()) / 1000.0;
     state.counters["longest_call_median_us"] = static_cast<double>(per_round[per_round.size() / 2]) / 1000.0;
     state.counters["longest_call_worst_us"] = static_cast<double>(per_round.back()) / 1000.0;
     state.counters["other_thread_worst_wait_us"] = static_cast<double>(worst_wait_ns.load()) / 1000.0;

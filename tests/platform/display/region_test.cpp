@@ -51,13 +51,13 @@ void expect_banded(const Region& g) {
 
 TEST(Region, OperationsMatchThePixelModel) {
     std::mt19937 rng(7);
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 400; ++round) {
         Region g;
         Pixels model;
-        for (int step = 0; step < 8; ++step) {
+        for (int step = 0; step < 10; ++step) {
             RECTL r = random_rect(rng);
             Pixels rp = pixels_of(r);
-            switch (rng() % 3) {
+            switch (rng() % 4) {
                 case 0:
                     g.unite(r);
                     model.insert(rp.begin(), rp.end());
@@ -66,6 +66,14 @@ TEST(Region, OperationsMatchThePixelModel) {
                     g.subtract(r);
                     for (auto px : rp) model.erase(px);
                     break;
+                case 2: {
+                    g.intersect(r);
+                    Pixels keep;
+                    for (auto px : model)
+                        if (rp.count(px)) keep.insert(px);
+                    model = keep;
+                    break;
+                }
                 default: {
                     Region other(r);
                     other.unite(random_rect(rng));

@@ -241,9 +241,43 @@ Region& Region::subtract(const std::vector<RECTL>& rects) {
     return subtract(from_rects(rects));
 }
 
+// In place: each band is clipped where it lies, and a band that now matches the one below
+// it joins that one; nothing is written past what has been read.
 Region& Region::intersect(const RECTL& q) {
     if (rects_.empty()) return *this;
-    return intersect(Region(q));
+    if (rect_empty(q)) {
+        rects_.clear();
+        return *this;
+    }
+    size_t w = 0, last = SIZE_MAX;
+    for (size_t i = 0; i < rects_.size();) {
+        size_t e = band_end(rects_, i);
+        LONG y0 = std::max(rects_[i].yBottom, q.yBottom), y1 = std::min(rects_[i].yTop, q.yTop);
+        if (rects_[i].yBottom >= q.yTop) break;
+        if (y0 >= y1) {
+            i = e;
+            continue;
+        }
+        size_t start = w;
+        for (size_t k = i; k < e; ++k) {
+            LONG x0 = std::max(rects_[k].xLeft, q.xLeft), x1 = std::min(rects_[k].xRight, q.xRight);
+            if (x0 < x1) rects_[w++] = RECTL{x0, y0, x1, y1};
+        }
+        if (w > start) {
+            bool joins = last != SIZE_MAX && rects_[last].yTop == y0 && start - last == w - start;
+            for (size_t k = 0; joins && k < w - start; ++k)
+                joins = rects_[last + k].xLeft == rects_[start + k].xLeft && rects_[last + k].xRight == rects_[start + k].xRight;
+            if (joins) {
+                for (size_t k = last; k < start; ++k) rects_[k].yTop = y1;
+                w = start;
+            } else {
+                last = start;
+            }
+        }
+        i = e;
+    }
+    rects_.resize(w);
+    return *this;
 }
 
 Region& Region::intersect(const Region& o) {

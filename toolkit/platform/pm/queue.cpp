@@ -265,15 +265,27 @@ bool take_locked(Lock& lk, Queue* me, QMSG* out, HWND filter, ULONG first, ULONG
         me->waiting = true;
         s.idle_cv.notify_all();
         if (next_due == Clock::time_point::max())
-            me->cv.wait(lk);
+            lk.wait(me->cv);
         else
-            me->cv.wait_until(lk, next_due);
+            lk.wait_until(me->cv, next_due);
         me->waiting = false;
         (void)s;
     }
 }
 
 }  // namespace
+
+std::atomic<bool> g_measure_lock_holds{false};
+namespace {
+std::atomic<long long> g_longest_hold_ns{0};
+}
+
+void note_lock_hold(Clock::duration held) {
+    long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(held).count();
+    long long seen = g_longest_hold_ns.load(std::memory_order_relaxed);
+    while (ns > seen && !g_longest_hold_ns.compare_exchange_weak(seen, ns, std::memory_order_relaxed)) {
+    }
+}
 
 State& wm() {
     static State* s = [] {
@@ -375,7 +387,7 @@ MRESULT send_to_queue(Lock& lk, Queue* target, HWND hwnd, ULONG msg, MPARAM mp1,
         unsigned seen = me->stamp.load(std::memory_order_acquire);
         if (spin_briefly(lk, [&] { return m.done.load() || me->stamp.load(std::memory_order_acquire) != seen; })) continue;
         if (m.done || me->stamp.load(std::memory_order_acquire) != seen) continue;
-        me->cv.wait(lk);
+        lk.wait(me->cv);
     }
     me->active = was_active;
     if (m.failed) set_error(PMERR_SENDER_DIED);
@@ -438,7 +450,7 @@ HMQ WinCreateMsgQueue(HAB hab, LONG) {
         return 0;
     }
     auto* q = new Queue;
-    q->h = s.next_queue++;
+    q->h = next_free_handle(s.next_queue, s.queues);
     q->hab = hab;
     q->thread = std::this_thread::get_id();
     q->tid = static_cast<TID>(::syscall(SYS_gettid));
@@ -667,9 +679,16 @@ bool pm_wait_idle(ULONG ms) {
         if (idle) return true;
         if (Clock::now() >= deadline) return false;
         // Woken when a queue runs dry; the short time-out covers threads that never wait.
-        s.idle_cv.wait_for(lk, std::chrono::milliseconds(1));
+        lk.wait_for(s.idle_cv, std::chrono::milliseconds(1));
     }
 }
+
+void pm_lock_hold_measure(bool on) {
+    g_longest_hold_ns = 0;
+    g_measure_lock_holds = on;
+}
+
+long long pm_lock_hold_longest_ns() { return g_longest_hold_ns.load(); }
 
 void pm_reset_for_tests() {
     if (t_state.queue) WinDestroyMsgQueue(t_state.queue->h);
