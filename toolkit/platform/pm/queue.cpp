@@ -59,29 +59,44 @@ ThreadState::~ThreadState() {
 
 void release_senders_locked(Queue* q) {
     for (SentMsg* m : q->sent) {
+        Queue* sender = m->sender;
         m->failed = true;
         m->result = 0;
         m->done = true;
-        wake(m->sender);
+        wake(sender);
     }
     q->sent.clear();
 }
 
+// The queue stops taking messages and leaves the thread; it is freed at once, or by the
+// last frame of its thread still inside its code (QueueUse).
 void end_queue_locked(Queue* q) {
     State& s = wm();
     q->dead = true;
     release_senders_locked(q);
-    for (auto& [h, other] : s.queues) {
-        (void)h;
-        // Senders on this queue that are waiting themselves are released too (they no
-        // longer exist, but their messages may sit in other queues: mark them failed).
-        for (SentMsg* m : other->sent)
-            if (m->sender == q) m->sender = nullptr;
-    }
     s.queues.erase(q->h);
     if (s.track_queue == q) s.track_queue = nullptr;
-    delete q;
+    if (q->in_use == 0) delete q;
 }
+
+// Held by every frame that keeps using its thread's queue across calls out (taking a
+// message, waiting for an answer), so that a procedure that destroys the queue meanwhile
+// does not free it under that frame. The lock is held when it is made; it is taken again
+// if the frame is left while it was let go (the thread ending inside a procedure).
+class QueueUse {
+public:
+    QueueUse(Lock& lk, Queue* q) : lk_(lk), q_(q) { q_->in_use++; }
+    ~QueueUse() {
+        if (!lk_.owns_lock()) lk_.lock();
+        if (--q_->in_use == 0 && q_->dead) delete q_;
+    }
+    QueueUse(const QueueUse&) = delete;
+    QueueUse& operator=(const QueueUse&) = delete;
+
+private:
+    Lock& lk_;
+    Queue* q_;
+};
 
 // A reply across threads usually comes within microseconds; a short spin that yields the
 // processor saves two sleeps and wake-ups per round trip. Lock held on entry and exit.
@@ -122,31 +137,48 @@ QMSG make_msg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return m;
 }
 
-// Processes one message sent from another thread. Lock held on entry and exit.
+// Processes one message sent from another thread. Lock held on entry and exit. The sender
+// is answered however the processing ends: with the procedure's result, or with 0 when the
+// thread ends inside the procedure (DosExit), which unwinds through here.
 void process_sent_locked(Lock& lk, Queue* me) {
     SentMsg* m = me->sent.front();
     me->sent.pop_front();
-    MRESULT r = 0;
-    me->handling_send++;
+    me->handling.push_back(m);
+    struct Answer {
+        Lock& lk;
+        Queue* me;
+        MRESULT result = 0;
+        bool failed = true;
+        ~Answer() {
+            if (!lk.owns_lock()) lk.lock();
+            SentMsg* m = me->handling.back();  // sends are answered innermost first
+            me->handling.pop_back();
+            if (!m) return;                    // its sender has gone
+            Queue* sender = m->sender;
+            m->result = result;
+            m->failed = failed;
+            m->done = true;
+            wake(sender);
+        }
+    } answer{lk, me};
     if (m->call) {
         lk.unlock();
-        r = (*m->call)();
+        answer.result = (*m->call)();
         lk.lock();
-    } else {
-        Window* w = find_any(m->hwnd);
-        if (w && (w->queue == me || w->queue == nullptr) && w->proc) {
-            PFNWP pfn = w->proc;
-            lk.unlock();
-            r = pfn(m->hwnd, m->msg, m->mp1, m->mp2);
-            lk.lock();
-        } else {
-            m->failed = true;
-        }
+        answer.failed = false;
+        return;
     }
-    me->handling_send--;
-    m->result = r;
-    m->done = true;
-    if (m->sender) wake(m->sender);
+    Window* w = find_any(m->hwnd);
+    if (w && (w->queue == me || w->queue == nullptr) && w->proc) {
+        PFNWP pfn = w->proc;
+        HWND hwnd = m->hwnd;
+        ULONG msg = m->msg;
+        MPARAM mp1 = m->mp1, mp2 = m->mp2;
+        lk.unlock();
+        answer.result = pfn(hwnd, msg, mp1, mp2);
+        lk.lock();
+        answer.failed = false;
+    }
 }
 
 // Picks the next window of the queue to paint: parents before their children, so that a
@@ -191,8 +223,14 @@ bool in_range(ULONG msg, ULONG first, ULONG last) {
 bool take_locked(Lock& lk, Queue* me, QMSG* out, HWND filter, ULONG first, ULONG last,
                  bool remove, bool block) {
     State& s = wm();
+    QueueUse use(lk, me);
     me->active = false;
     for (;;) {
+        // A procedure run from here may have destroyed the queue.
+        if (me->dead) {
+            set_error(PMERR_NO_MSG_QUEUE);
+            return false;
+        }
         if (!me->sent.empty()) {
             process_sent_locked(lk, me);
             continue;
@@ -211,6 +249,7 @@ bool take_locked(Lock& lk, Queue* me, QMSG* out, HWND filter, ULONG first, ULONG
                 lk.unlock();
                 WinSetActiveWindow(HWND_DESKTOP, frame);
                 lk.lock();
+                if (me->dead) break;
                 i = 0;
                 continue;
             }
@@ -223,6 +262,7 @@ bool take_locked(Lock& lk, Queue* me, QMSG* out, HWND filter, ULONG first, ULONG
             found = true;
             break;
         }
+        if (me->dead) continue;
         if (found) {
             me->active = remove;
             if (remove) me->last = *out;
@@ -367,6 +407,7 @@ MRESULT send_to_queue(Lock& lk, Queue* target, HWND hwnd, ULONG msg, MPARAM mp1,
         return 0;
     }
     if (target->dead) return 0;
+    QueueUse use(lk, me);
     SentMsg m;
     m.hwnd = hwnd;
     m.msg = msg;
@@ -376,6 +417,22 @@ MRESULT send_to_queue(Lock& lk, Queue* target, HWND hwnd, ULONG msg, MPARAM mp1,
     m.sender = me;
     target->sent.push_back(&m);
     wake(target);
+    // The message lives on this stack: should the thread end while it waits (DosExit in a
+    // procedure answering someone else), it is taken back from wherever it is. A target
+    // that has not answered is still there: a queue that ends answers what it holds.
+    struct Withdraw {
+        Lock& lk;
+        Queue* target;
+        SentMsg& m;
+        ~Withdraw() {
+            if (!lk.owns_lock()) lk.lock();
+            if (m.done) return;
+            auto& q = target->sent;
+            q.erase(std::remove(q.begin(), q.end(), &m), q.end());
+            for (SentMsg*& h : target->handling)
+                if (h == &m) h = nullptr;
+        }
+    } withdraw{lk, target, m};
     bool was_active = me->active;
     while (!m.done) {
         // While waiting, answer what others send us: two threads sending to each other
@@ -467,6 +524,11 @@ BOOL WinDestroyMsgQueue(HMQ hmq) {
         set_error(PMERR_INVALID_HMQ);
         return FALSE;
     }
+    {
+        Lock lk(s.mu);
+        if (q->closing) return TRUE;  // a WM_DESTROY handler of the queue's windows asks again
+        q->closing = true;
+    }
     // The queue's windows are destroyed first, with their WM_DESTROY on this thread: every
     // window of the queue whose parent is not, then whatever their procedures made meanwhile.
     for (int round = 0; round < 8; ++round) {
@@ -485,6 +547,8 @@ BOOL WinDestroyMsgQueue(HMQ hmq) {
         if (w->queue == q) left.push_back(h);
     for (HWND h : left)
         if (Window* w = find(h)) forget_window_locked(w);
+    // From here the thread has no queue; a WinGetMsg or a wait for an answer that this
+    // call runs inside of comes back to find it ended and frees it on the way out.
     t_state.queue = nullptr;
     end_queue_locked(q);
     return TRUE;
@@ -586,7 +650,10 @@ BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG last) {
         std::memset(pqmsg, 0, sizeof *pqmsg);
         return FALSE;
     }
-    take_locked(lk, me, pqmsg, hwndFilter, first, last, true, true);
+    if (!take_locked(lk, me, pqmsg, hwndFilter, first, last, true, true)) {
+        std::memset(pqmsg, 0, sizeof *pqmsg);
+        return FALSE;
+    }
     return pqmsg->msg == WM_QUIT ? FALSE : TRUE;
 }
 
@@ -609,8 +676,7 @@ BOOL WinWaitMsg(HAB, ULONG first, ULONG last) {
     Queue* me = t_state.queue;
     if (!me) return FALSE;
     QMSG m;
-    take_locked(lk, me, &m, 0, first, last, false, true);
-    return TRUE;
+    return take_locked(lk, me, &m, 0, first, last, false, true) ? TRUE : FALSE;
 }
 
 MRESULT WinDispatchMsg(HAB, PQMSG pqmsg) {
@@ -640,7 +706,7 @@ MRESULT WinDispatchMsg(HAB, PQMSG pqmsg) {
 BOOL WinInSendMsg(HAB) {
     State& s = wm();
     Lock lk(s.mu);
-    return t_state.queue && t_state.queue->handling_send > 0 ? TRUE : FALSE;
+    return t_state.queue && !t_state.queue->handling.empty() ? TRUE : FALSE;
 }
 
 BOOL WinQueryMsgPos(HAB, PPOINTL pptl) {
@@ -670,7 +736,7 @@ bool pm_wait_idle(ULONG ms) {
             (void)h;
             if (!idle) break;
             if (q == t_state.queue) continue;  // the caller's own queue cannot drain while it waits
-            if (!q->posted.empty() || !q->sent.empty() || q->active || q->handling_send) idle = false;
+            if (!q->posted.empty() || !q->sent.empty() || q->active || !q->handling.empty()) idle = false;
             for (HWND pw : q->paint) {
                 Window* w = find(pw);
                 if (w && !w->invalid.empty() && is_showing(w) && !w->update_disabled) idle = false;

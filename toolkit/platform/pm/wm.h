@@ -50,6 +50,7 @@ public:
         released();
         lk_.unlock();
     }
+    bool owns_lock() const { return lk_.owns_lock(); }
     void wait(std::condition_variable& cv) {
         released();
         cv.wait(lk_);
@@ -162,8 +163,13 @@ struct Queue {
     std::condition_variable cv;
     bool waiting = false;           // blocked in WinGetMsg / WinWaitMsg with nothing to do
     bool active = false;            // took a message and has not come back for the next
-    int handling_send = 0;          // depth of sends from other threads being processed
-    bool dead = false;
+    // Messages from other threads being processed now, innermost last; an entry becomes
+    // null when its sender leaves before the answer.
+    std::vector<SentMsg*> handling;
+    bool closing = false;           // WinDestroyMsgQueue is destroying its windows
+    bool dead = false;              // ended: refuses messages, and no thread's queue any more
+    int in_use = 0;                 // frames of its thread inside the queue's code; the last
+                                    // one out frees a queue that ended meanwhile
     QMSG last{};                    // the message last taken, for WinQueryMsgPos / Time
     std::atomic<unsigned> stamp{0}; // bumped by every wake, so a spinning waiter sees news
 };
