@@ -105,9 +105,10 @@ TEST_F(Lifetimes, AThreadThatEndsWhileAnsweringASendReleasesTheSenderWithZero) {
 
 // The mirror case: a thread that ends while its own send waits in another queue takes the
 // message (which lives on its stack) back, so the other thread never processes it.
-std::atomic<bool> g_release_blocker{false};
+std::atomic<bool> g_release_blocker{false}, g_blocker_entered{false};
 MRESULT blocker(HWND h, ULONG m, MPARAM a, MPARAM b) {
     if (m == WM_USER) {
+        g_blocker_entered = true;
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (!g_release_blocker && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -142,9 +143,11 @@ TEST_F(Lifetimes, AThreadThatEndsWhileItsOwnSendWaitsTakesTheMessageBack) {
     ASSERT_TRUE(WinRegisterClass(hab, "blocker", blocker, 0, 0));
     ASSERT_TRUE(WinRegisterClass(hab, "exiter", exits_when_asked, 0, 0));
     g_release_blocker = false;
+    g_blocker_entered = false;
     HWND busy = 0;
     PumpThread b([&](HAB) { busy = WinCreateWindow(HWND_OBJECT, "blocker", "", 0, 0, 0, 1, 1, 0, HWND_TOP, 0, nullptr, nullptr); });
     ASSERT_TRUE(WinPostMsg(busy, WM_USER, 0, 0));  // keeps its thread inside the procedure
+    while (!g_blocker_entered) std::this_thread::yield();
     auto w = std::make_shared<Waiter>();
     w->target = busy;
     TID tid = 0;
