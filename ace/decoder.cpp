@@ -37,6 +37,10 @@ struct DecoderState {
     uint8_t len_len[ACE_LENGTH_SYMBOLS];
     uint16_t len_table[1 << ACE_TABLE_BITS];
     uint8_t cl_len[17];
+    // The two tables again with each symbol's code length beside it (length << 9 | symbol),
+    // so the hot loop finds both in one look-up.
+    uint16_t main_fast[1 << ACE_TABLE_BITS];
+    uint16_t len_fast[1 << ACE_TABLE_BITS];
     uint16_t block_counter = 0;
 
     uint32_t recent[4] = {0, 0, 0, 0};
@@ -146,6 +150,10 @@ bool start_block() {
     if (!read_lengths(ACE_LENGTH_SYMBOLS - 1, ACE_TABLE_BITS, g.len_len, g.len_table)) return false;
     g.block_counter = static_cast<uint16_t>(peek(15));
     consume(15);
+    for (int i = 0; i < (1 << ACE_TABLE_BITS); ++i) {
+        g.main_fast[i] = static_cast<uint16_t>(g.main_len[g.main_table[i]] << 9 | g.main_table[i]);
+        g.len_fast[i] = static_cast<uint16_t>(g.len_len[g.len_table[i]] << 9 | g.len_table[i]);
+    }
     return true;
 }
 
@@ -168,6 +176,54 @@ inline void copy_match(uint32_t distance, uint32_t length) {
     g.pos = (g.pos + length) & mask;
 }
 
+// The hot loop keeps the bit reader in registers: a 64-bit accumulator holding the next
+// bits most significant first, fed a word at a time. The canonical reader (index, offset,
+// code) in `g` is what the block header code and the next call see; it is brought back in
+// step whenever the loop hands over.
+struct FastBits {
+    uint64_t acc;
+    int avail;  // valid bits in acc
+    int idx;    // next word of the buffer to load
+
+    void load() {
+        idx = g.index;
+        acc = 0;
+        avail = 0;
+        fill();
+        acc <<= g.offset;
+        avail -= g.offset;
+    }
+    void fill() {
+        while (avail <= 32) {
+            // Words are read ahead of the canonical position, so the buffer is used to its
+            // very end before it moves its last two words to the front.
+            if (idx == kWords) {
+                g.index = idx;
+                refill();
+                idx = g.index;
+            }
+            acc |= uint64_t{ace_buffers.bits[idx++]} << (32 - avail);
+            avail += 32;
+        }
+    }
+    int64_t bit_position() const { return int64_t{idx} * 32 - avail; }
+    void store() {
+        const int64_t p = bit_position();
+        g.index = static_cast<int>(p >> 5);
+        g.offset = static_cast<int>(p & 31);
+        if (g.index >= kRefillAt) refill();
+        const uint32_t* w = ace_buffers.bits;
+        g.code = w[g.index] << g.offset;
+        if (g.offset) g.code |= w[g.index + 1] >> (32 - g.offset);
+    }
+    uint32_t peek(int n) const { return static_cast<uint32_t>(acc >> (64 - n)); }
+    void consume(int n) {
+        acc <<= n;
+        avail -= n;
+        if (avail <= 32) fill();
+    }
+};
+
 size_t decode_packed(unsigned char* buffer, size_t capacity) {
     // The output is copied out of the window, so a call must stay well within it.
     capacity = std::min<size_t>(capacity, (g.mask + 1) / 2);
@@ -176,23 +232,34 @@ size_t decode_packed(unsigned char* buffer, size_t capacity) {
     int32_t limit = static_cast<int32_t>(capacity) - 259;
     if (g.bytes_left < limit) limit = static_cast<int32_t>(g.bytes_left);
     if (g.bytes_left > 0 && limit > 0) {
+        unsigned char* const win = g.window;
+        const uint32_t mask = g.mask;
+        uint32_t pos = g.pos;
+        FastBits b;
+        b.load();
         while (produced < limit) {
             // Symbols read from beyond the packed data are noise: the entry is over
             // (its CRC tells), rather than spinning out its claimed size in garbage.
-            if (g.index > g.valid_end) {
+            if (b.bit_position() >= (int64_t{g.valid_end} + 1) * 32) {
                 g.bytes_left = 0;
                 break;
             }
-            if (g.block_counter == 0 && !start_block()) {
-                produced = limit;
-                break;
+            if (g.block_counter == 0) {
+                b.store();
+                const bool ok = start_block();
+                b.load();
+                if (!ok) {
+                    produced = limit;
+                    break;
+                }
             }
-            int sym = g.main_table[peek(ACE_TABLE_BITS)];
-            consume(g.main_len[sym]);
+            const int main = g.main_fast[b.peek(ACE_TABLE_BITS)];
+            const int sym = main & 511;
+            b.consume(main >> 9);
             --g.block_counter;
             if (sym < 256) {
-                g.window[g.pos] = static_cast<unsigned char>(sym);
-                g.pos = (g.pos + 1) & g.mask;
+                win[pos] = static_cast<unsigned char>(sym);
+                pos = (pos + 1) & mask;
                 ++produced;
                 continue;
             }
@@ -209,19 +276,24 @@ size_t decode_packed(unsigned char* buffer, size_t capacity) {
                 if (s <= 1) {
                     distance = static_cast<uint32_t>(s);
                 } else {
-                    distance = (1u << (s - 1)) + peek(s - 1);
-                    consume(s - 1);
+                    distance = (1u << (s - 1)) + b.peek(s - 1);
+                    b.consume(s - 1);
                 }
                 g.newest = (g.newest + 1) & 3;
                 g.recent[g.newest] = distance;
                 extra = 2 + (distance > 255) + (distance > 8191);
             }
-            int l = g.len_table[peek(ACE_TABLE_BITS)];
-            consume(g.len_len[l]);
-            uint32_t length = static_cast<uint32_t>(l) + extra;
+            const int len = g.len_fast[b.peek(ACE_TABLE_BITS)];
+            const int l = len & 511;
+            b.consume(len >> 9);
+            const uint32_t length = static_cast<uint32_t>(l) + extra;
+            g.pos = pos;
             copy_match(distance, length);
+            pos = g.pos;
             produced += static_cast<int32_t>(length);
         }
+        g.pos = pos;
+        b.store();
     }
     const uint32_t size = g.mask + 1;
     const uint32_t n = static_cast<uint32_t>(produced);

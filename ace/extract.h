@@ -19,3 +19,9 @@ char* extract_file_to_memory(const char* name, char* text, std::size_t* length);
 
 // Moves the progress bar to 100 x files_done / archive_file_count during a run.
 void update_progress();
+
+// Set for the length of extract_file_to_temp and extract_file_to_memory (no install-log
+// records, no progress display, errors that do not touch the installation's state), and
+// memory_mode for extract_file_to_memory alone.
+extern bool single_file_mode;
+extern bool memory_mode;

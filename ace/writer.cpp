@@ -10,11 +10,11 @@
 #include <memory>
 
 #include "ace/crc32.h"
+#include "ace/entry_name.h"
 #include "ace/encoder.h"
 
 namespace {
 
-constexpr size_t kMaxName = 2009;        // the whole name stays within the reader's kept header bytes
 constexpr size_t kChunk = 1 << 16;
 constexpr uint8_t kVersion = 20;
 constexpr uint8_t kHostOs2 = 1;
@@ -136,17 +136,7 @@ std::vector<unsigned char> file_header(const AceWriterEntry& e, const std::strin
 bool archive_name(const std::string& in, std::string& out) {
     out = in;
     std::replace(out.begin(), out.end(), '/', '\\');
-    if (out.empty() || out.size() > kMaxName || out[0] == '\\') return false;
-    if (out.size() >= 2 && out[1] == ':') return false;
-    size_t start = 0;
-    while (start <= out.size()) {
-        size_t end = out.find('\\', start);
-        if (end == std::string::npos) end = out.size();
-        std::string part = out.substr(start, end - start);
-        if (part.empty() || part == "." || part == "..") return false;
-        start = end + 1;
-    }
-    return out.find('\0') == std::string::npos;
+    return ace_entry_name_problem(out, true) == nullptr && out.find('\0') == std::string::npos;
 }
 
 // Entry contents from memory or from a host file, in pieces.
@@ -224,8 +214,9 @@ private:
         if (!src.ok()) return ACE_WRITE_READ_ERROR;
         int r = f.method == 1 ? packed(src, f) : stored(src, f, true);
         if (r != ACE_WRITE_OK) return r;
-        // Data that does not shrink is stored instead, where the output can be cut back.
-        if (f.method == 1 && f.packed > f.unpacked && sink_.truncate(data_at)) {
+        // Data that barely shrinks (already compressed files) is stored instead, where the
+        // output can be cut back: it unpacks at copying speed for a per cent or two of size.
+        if (f.method == 1 && barely_shrinks(f) && sink_.truncate(data_at)) {
             if (!src.rewind()) return ACE_WRITE_READ_ERROR;
             EntryFacts s;
             r = stored(src, s, false);
@@ -235,6 +226,10 @@ private:
         }
         h = file_header(e, name, f);
         return sink_.patch(header_at, h.data(), h.size()) ? ACE_WRITE_OK : ACE_WRITE_WRITE_ERROR;
+    }
+
+    static bool barely_shrinks(const EntryFacts& f) {
+        return uint64_t{f.packed} * 50 > uint64_t{f.unpacked} * 49;
     }
 
     int account(EntryFacts& f, size_t n) {

@@ -9,13 +9,21 @@
 // Every run opens it anew; it then stays open for the rest of the program.
 bool install_log_open();
 bool install_log_is_open();
-// Appends one record formatted like printf; nothing when the log is not open. Each record
-// goes to the file at once, so a crash loses none of the records written before it.
-void install_log_write(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Appends text as it stands.
-void install_log_append(const std::string& text);
-// Makes the records written so far durable on the disk.
-void install_log_sync();
+// Appends one record formatted like printf. Each record goes to the file at once, so a crash
+// loses none of the records written before it. False when the log is open but the record
+// could not be written whole (a full disk, an I/O error): the log is then cut back to its
+// length before the record, and the change the record describes must not be made. When the
+// log is not open nothing is written and the result is true: there is nothing to record.
+bool install_log_write(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Appends text as it stands; the result as for install_log_write.
+bool install_log_append(const std::string& text);
+// Makes the records written so far durable on the disk (not only handed to the system);
+// false when that failed.
+bool install_log_sync();
+// The log's length in bytes, -1 when it is not open; and cutting it back to such a length
+// (made durable), for a change that was recorded but then could not be made.
+long install_log_length();
+bool install_log_cut_back(long length);
 void install_log_close();
 
 // Reads the log line by line the way its readers always have: at most 8195 characters a

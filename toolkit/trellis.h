@@ -334,6 +334,63 @@ int tl_menu_destroy(HWND* menu);
 // ---------------------------------------------------------------------------------------------
 // Containers and trees
 
+// Columns are CFA_* field flags; a column's type is the first of CFA_BITMAPORICON,
+// CFA_STRING, CFA_ULONG, CFA_DATE, CFA_TIME that it has (0: untyped, no value slot).
+// A record allocation (tl_container_alloc) holds rows not yet shown; tl_container_insert
+// shows them and frees the allocation. Row titles are not copied: the caller's string must
+// live as long as its row, and with "_tl_textcomp" unset rows are found by title address.
+// Tree items are record addresses. Every operation runs on the thread that owns the control
+// (calls from other threads are carried there), so the caller's thread needs a message queue.
+// Set-ups answer 0, or 1 when the columns could not be made.
+int tl_container_setup(HWND handle, const ULONG* flags, const char** titles, int count, int separator);
+int tl_filecontainer_setup(HWND handle, const ULONG* flags, const char** titles, int count);
+void* tl_container_alloc(HWND handle, int rows);
+// `data` points at the value; for a string column at the string pointer.
+void tl_container_set_item(HWND handle, void* allocation, int column, int row, const void* data);
+void tl_filecontainer_set_file(HWND handle, void* allocation, int row, const char* filename, HPOINTER icon);
+void tl_filecontainer_set_item(HWND handle, void* allocation, int column, int row, const void* data);
+void tl_container_set_row_title(void* allocation, int row, const char* title);
+// Answers the row that holds the cursor, or null.
+void* tl_container_insert(HWND handle, void* allocation, int rows);
+void tl_container_change_item(HWND handle, int column, int row, const void* data);
+void tl_filecontainer_change_item(HWND handle, int column, int row, const void* data);
+void tl_filecontainer_change_file(HWND handle, int row, const char* filename, HPOINTER icon);
+void tl_container_change_row_title(HWND handle, int row, const char* title);
+ULONG tl_container_get_column_type(HWND handle, int column);
+ULONG tl_filecontainer_get_column_type(HWND handle, int column);
+void tl_container_clear(HWND handle, int redraw);
+void tl_container_delete(HWND handle, int rows);
+void tl_container_delete_row(HWND handle, const char* title);
+// Direction 2 to the top, 3 to the bottom (answer 0); any other is answered unchanged.
+int tl_container_scroll(HWND handle, int direction);
+// Titles of rows whose emphasis has any of `flags` (CRA_*; 0 any row), in display order.
+// The title is the row's own pointer, not a copy.
+char* tl_container_query_first(HWND handle, ULONG flags);
+char* tl_container_query_next(HWND handle, ULONG flags);
+int tl_container_set_cursor(HWND handle, const char* title);
+int tl_container_fit_splitbar(HWND handle);
+
+// Tree items: `after` 0 puts the item first among the children of `parent` (0: top level).
+void* tl_tree_insert_after(HWND handle, void* after, const char* title, HPOINTER icon, void* parent, void* data);
+void* tl_tree_insert(HWND handle, const char* title, HPOINTER icon, void* parent, void* data);
+void tl_tree_item_change(HWND handle, void* item, const char* title, HPOINTER icon);
+// The item's own title (not a copy).
+char* tl_tree_item_get_title(HWND handle, void* item);
+void* tl_tree_item_get_parent(HWND handle, void* item);
+void tl_tree_item_set_data(HWND handle, void* item, void* data);
+void* tl_tree_item_get_data(HWND handle, void* item);
+void tl_tree_item_select(HWND handle, void* item);
+void tl_tree_item_expand(HWND handle, void* item);
+void tl_tree_item_collapse(HWND handle, void* item);
+void tl_tree_item_delete(HWND handle, void* item);
+void tl_tree_clear(HWND handle);
+
+// Icons for rows and items; module 0 is the executable.
+HPOINTER tl_icon_load(HMODULE module, ULONG id);
+HPOINTER tl_icon_load_from_file(const char* name);
+HPOINTER tl_icon_load_from_data(const char* data, int length);
+void tl_icon_free(HPOINTER icon);
+
 // ---------------------------------------------------------------------------------------------
 // Bitmaps, pixmaps and drawing
 
@@ -342,6 +399,11 @@ int tl_menu_destroy(HWND* menu);
 
 // ---------------------------------------------------------------------------------------------
 // File and colour choosers
+
+// flags: bit 0 a save dialog, 2 a directory; answers a new string the caller frees, or null.
+char* tl_file_browse(const char* title, const char* path, const char* extension, int flags);
+// Answers the chosen colour (0xF0BBGGRR), or `initial` when cancelled.
+ULONG tl_color_choose(ULONG initial);
 
 // ---------------------------------------------------------------------------------------------
 // Notebook pages, split bars, scroll boxes, status texts, calendars and tray icons

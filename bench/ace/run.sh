@@ -51,3 +51,6 @@ row "trellis-ace t (decode+CRC)" "$s" "$m" "$SIZE"
 read -r s m < <(measure sh -c "gzip -d -c '$WORK/corpus.tar.gz' > /dev/null")
 row "gzip -d" "$s" "$m" "$SIZE"
 rm -f "$WORK/corpus.tar.xz"
+
+# Decoding speed on binaries and on text beside gzip -d.
+"$(dirname "$0")/decode.sh"

@@ -8,55 +8,13 @@
 #include <filesystem>
 #include <random>
 
-#include "ace_test_util.h"
 #include "md5.h"
-#include "test_support.h"
+#include "tool_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace ace_test;
 
 namespace {
-
-struct ToolRun {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-class Tool : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const char* bin = getenv("TRELLIS_BIN_DIR");
-        tool = bin ? fs::path(bin) / "trellis-ace" : fs::path(TRELLIS_ACE_TOOL);
-        if (tool.empty() || !fs::exists(tool)) GTEST_SKIP() << "trellis-ace is not built";
-    }
-    ToolRun run(const std::vector<std::string>& args) {
-        std::string cmd = quote(tool.string());
-        for (const auto& a : args) cmd += " " + quote(a);
-        const fs::path out = scratch.path() / "stdout", err = scratch.path() / "stderr";
-        cmd += " >" + quote(out.string()) + " 2>" + quote(err.string());
-        int status = std::system(cmd.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, trellis_test::read_file(out),
-                trellis_test::read_file(err)};
-    }
-    fs::path corpus(const char* name) { return trellis_test::shared_dir() / "ace-corpus" / name; }
-    bool have_corpus() {
-        return !trellis_test::shared_dir().empty() && fs::exists(trellis_test::shared_dir() / "ace-corpus");
-    }
-    static size_t count_files(const fs::path& p) {
-        size_t n = 0;
-        for (auto it = fs::recursive_directory_iterator(p); it != fs::recursive_directory_iterator(); ++it) ++n;
-        return n;
-    }
-    fs::path tool;
-    trellis_test::ScratchDir scratch;
-};
 
 Bytes file_bytes(const fs::path& p) {
     std::string s = trellis_test::read_file(p);
@@ -100,19 +58,20 @@ TEST_F(Tool, RefusesBadArchivesAndLeavesNothing) {
     struct Case {
         const char* archive;
         const char* message;
-    } cases[] = {{"passwd.ace", "Found passworded file. Decryption not supported."},
-                 {"out_of_bounds.ace", "runs past the end of the archive"},
-                 {"dirtraversal1.ace", "refused"}};
+        int code;
+    } cases[] = {{"passwd.ace", "Found passworded file. Decryption not supported.", EXIT_DATA_ERROR},
+                 {"out_of_bounds.ace", "runs past the end of the archive", EXIT_DATA_ERROR},
+                 {"dirtraversal1.ace", "refused", EXIT_WARNED}};
     for (const Case& c : cases) {
         // Deep enough that the climbing name would land inside the scratch folder if followed.
         const fs::path dest = scratch.path() / c.archive / "1/2/3/4/5/6/7/8";
         fs::create_directories(dest);
         ToolRun r = run({"x", corpus(c.archive).string(), "-d", dest.string()});
-        EXPECT_EQ(r.code, 1) << c.archive;
+        EXPECT_EQ(r.code, c.code) << c.archive;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.archive << ": " << r.err;
         EXPECT_EQ(count_files(scratch.path() / c.archive), 8u) << c.archive << " left files behind";
     }
-    EXPECT_EQ(run({"t", corpus("passwd.ace").string()}).code, 1);
+    EXPECT_EQ(run({"t", corpus("passwd.ace").string()}).code, EXIT_DATA_ERROR);
 }
 
 TEST_F(Tool, RefusesEachUnsafeNameAndStillExtractsTheRest) {
@@ -132,7 +91,7 @@ TEST_F(Tool, RefusesEachUnsafeNameAndStillExtractsTheRest) {
         const fs::path archive = root / "unsafe.ace";
         trellis_test::write_file(archive, std::string(a.begin(), a.end()));
         ToolRun r = run({"x", archive.string(), "-d", dest.string()});
-        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.code, EXIT_WARNED);
         for (const char* name : unsafe) EXPECT_NE(r.err.find(std::string(name) + ": refused"), std::string::npos) << name;
         EXPECT_EQ(trellis_test::read_file(dest / "safe" / "kept.txt"), "kept");
         // Only the archive, the two folders, the safe folder and its file exist.
@@ -140,18 +99,18 @@ TEST_F(Tool, RefusesEachUnsafeNameAndStillExtractsTheRest) {
     }
 }
 
-TEST_F(Tool, UsageErrorsExitWithTwo) {
+TEST_F(Tool, UsageErrorsHaveTheirOwnExitCode) {
     const std::vector<std::vector<std::string>> cases = {
         {}, {"z", "a.ace"}, {"l"}, {"x", "a.ace", "-d"}, {"a", "a.ace"}, {"t", "a.ace", "-m0"}, {"l", "a", "b"}};
     for (const auto& args : cases) {
         ToolRun r = run(args);
-        EXPECT_EQ(r.code, 2) << (args.empty() ? "" : args[0]);
+        EXPECT_EQ(r.code, EXIT_USAGE_ERROR) << (args.empty() ? "" : args[0]);
         EXPECT_NE(r.err.find("usage:"), std::string::npos);
     }
     ToolRun help = run({"--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("trellis-ace"), std::string::npos);
-    EXPECT_EQ(run({"t", (scratch.path() / "missing.ace").string()}).code, 1);
+    EXPECT_EQ(run({"t", (scratch.path() / "missing.ace").string()}).code, EXIT_OPEN_ERROR);
 }
 
 TEST_F(Tool, CreatedArchivesComeBackThroughTestAndExtract) {
@@ -238,6 +197,6 @@ TEST_F(Tool, DamagedArchiveFailsTheTest) {
                                           bytes.substr(bytes.size() / 2 + 1)}};
     for (const Case& c : cases) {
         trellis_test::write_file(archive, c.bytes);
-        EXPECT_EQ(run({"t", archive.string(), "-q"}).code, 1) << c.what;
+        EXPECT_EQ(run({"t", archive.string(), "-q"}).code, EXIT_DATA_ERROR) << c.what;
     }
 }

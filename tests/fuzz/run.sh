@@ -8,7 +8,7 @@ OUT="$ROOT/build/fuzz"
 mkdir -p "$OUT"
 CXX="${FUZZ_CXX:-clang++}"
 FLAGS=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I"$ROOT")
-SOURCES=(crc32 stream engine reader code_order decoder bit_writer huffman match_finder encoder writer)
+SOURCES=(crc32 stream engine reader code_order decoder extract_core entry_name bit_writer huffman match_finder encoder writer)
 
 # The engine is compiled once into objects shared by every target.
 objs=()

@@ -4,9 +4,14 @@
 #include "installer/install_state.h"
 #include "installer/settings.h"
 #include "test_support.h"
+#include "toolkit/platform/dos/dos.h"
 
+#include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -47,5 +52,48 @@ private:
     TestDrives drives_;
     std::vector<char*> owned_;
 };
+
+// While it lives, no file of the process can grow past `bytes`: writes beyond fail as on a
+// full disk (with the signal that would end the process ignored).
+class DiskFullAt {
+public:
+    explicit DiskFullAt(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = std::min(bytes, saved_.rlim_max);
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~DiskFullAt() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+    DiskFullAt(const DiskFullAt&) = delete;
+    DiskFullAt& operator=(const DiskFullAt&) = delete;
+private:
+    rlimit saved_{};
+    void (*old_handler_)(int) = nullptr;
+};
+
+// Runs `work` in a child process that is killed at its step-th disk step (never when 0),
+// as a power cut would stop it; returns the child's wait status.
+inline int kill_at_step = 0, disk_steps_taken = 0;
+inline APIRET kill_at_counted_step(const char*, const std::string&) {
+    if (++disk_steps_taken == kill_at_step) ::kill(::getpid(), SIGKILL);
+    return NO_ERROR;
+}
+template <typename Work>
+int run_killed_at_step(int step, Work work) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        kill_at_step = step;
+        dos_disk_step_hook = kill_at_counted_step;
+        work();
+        std::_Exit(0);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) ADD_FAILURE() << "the child process did not run";
+    return status;
+}
 
 }  // namespace trellis_test

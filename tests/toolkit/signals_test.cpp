@@ -282,6 +282,9 @@ int on_enter(HWND w, char* title, void*) {
 class ToolkitContainerSignals : public ToolkitControlSignals {
 protected:
     RECORDCORE* add(HWND cnr, const char* title, std::uintptr_t data) {
+        // Tree items own their titles, so trees get theirs through the toolkit.
+        if (!tl_window_get_data(cnr, "_tl_container"))
+            return static_cast<RECORDCORE*>(tl_tree_insert(cnr, title, 0, nullptr, reinterpret_cast<void*>(data)));
         auto* rec = reinterpret_cast<RECORDCORE*>(WinSendMsg(cnr, CM_ALLOCRECORD, 0, MPFROMLONG(1)));
         if (!rec) return nullptr;
         rec->pszIcon = const_cast<char*>(title);

@@ -27,7 +27,7 @@ void window_cleanup(HWND w) {
         if (cls == "tlsplitbar") {
             delete static_cast<float*>(tl_window_get_data(w, "_tl_percent"));
         } else if (cls == "#37") {
-            WinSendMsg(w, CM_REMOVERECORD, 0, MPFROM2SHORT(0, CMA_FREE));
+            container_remove_rows(w);
             if (tl_window_get_data(w, "_tl_container") && rec->kind == RecordKind::plain) {
                 auto* wr = static_cast<WindowRecord*>(rec);
                 std::free(wr->aux);

@@ -357,6 +357,10 @@ MRESULT render_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 MRESULT container_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
+    case WM_TL_CALL:
+        // Container operations from other threads run here, on the control's own thread.
+        if (mp1) reinterpret_cast<TL_CALL_FUNC>(mp1)(PVOIDFROMMP(mp2));
+        return 0;
     case WM_MOUSEMOVE:
         if (mouse_move_handling(hwnd, mp1, mp2)) return 0;
         break;

@@ -138,6 +138,25 @@ void clear_source_emphasis() {
         WinSendMsg(cnr, CM_SETRECORDEMPHASIS, MPFROMP(rec), MPFROM2SHORT(FALSE, CRA_SOURCE));
 }
 
+// Containers and trees forget what the dispatcher remembers of records they remove, so that
+// a later record at the same address is not taken for the old one.
+void clear_source_emphasis_of(HWND cnr) {
+    bool mine;
+    {
+        std::lock_guard<std::mutex> lock(memory_mutex);
+        mine = cnr && emph_container == cnr;
+    }
+    if (mine) clear_source_emphasis();
+}
+
+void forget_tree_selection(HWND tree) {
+    std::lock_guard<std::mutex> lock(memory_mutex);
+    if (!tree || last_tree_window == tree) {
+        last_tree_window = 0;
+        last_tree_item = nullptr;
+    }
+}
+
 // A scroll-step entry point for the box procedure: a scroll bar nobody handled still moves.
 long box_scroll_step(HWND scrollbar, MPARAM mp2) { return scroll_step(scrollbar, mp2); }
 

@@ -70,6 +70,11 @@ void remove_timer_handlers(ULONG id);
 void clear_handler_list();
 void clear_source_emphasis();
 void set_popup_target(HWND hwnd);
+void clear_source_emphasis_of(HWND cnr);  // only when that container shows it
+void forget_tree_selection(HWND tree);    // 0: whichever tree it was
+// Removes a container's or tree's rows and what they own (clean-up of a destroyed control).
+void container_remove_rows(HWND cnr);
+void tree_view_setup(HWND tree);          // the tree view tl_tree_new gives a tree
 
 // Layout.
 void pack(HWND box, HWND item, int index, int width, int height, int hsize, int vsize, int pad, const char* funcname);

@@ -143,7 +143,9 @@ HWND tl_mle_new(ULONG id) {
     HWND hwnd = subclassed(create_control(WC_MLE, nullptr, WS_VISIBLE | MLS_BORDER | MLS_VSCROLL | MLS_IGNORETAB | MLS_LIMITVSCROLL, id, nullptr),
                            mle_proc);
     if (!hwnd) return 0;
-    tl_window_set_font(hwnd, g.default_font);
+    // Black on white like an entry field: left to inherit, it takes the grey of the box it
+    // is packed into for its letters too, and its text cannot be seen.
+    font_and_colours(hwnd, TL_CLR_BLACK, TL_CLR_WHITE);
     WinSendMsg(hwnd, MLM_FORMAT, MPFROMLONG(MLFIE_NOTRANS), 0);
     return hwnd;
 }
@@ -250,7 +252,9 @@ HWND tl_tree_new(ULONG id) {
     if (!id) id = next_control_id();
     HWND hwnd = subclassed(create_control(WC_CONTAINER, nullptr, WS_VISIBLE | CCS_READONLY | CCS_AUTOPOSITION | CCS_SINGLESEL, id, nullptr),
                            container_proc);
-    if (hwnd) tl_window_set_font(hwnd, g.default_font);
+    if (!hwnd) return 0;
+    tree_view_setup(hwnd);
+    tl_window_set_font(hwnd, g.default_font);
     return hwnd;
 }
 

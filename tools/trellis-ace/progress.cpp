@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "ace/entry_name.h"
 #include "tool.h"
 
 namespace {
@@ -22,7 +23,8 @@ void Progress::update(uint64_t done, uint64_t total, const std::string& what) {
     if (t - start_ms_ < 700 || t - last_ms_ < 100) return;
     last_ms_ = t;
     int pct = total ? static_cast<int>(done * 100 / total) : 0;
-    std::string name = what.size() > 50 ? "..." + what.substr(what.size() - 47) : what;
+    const std::string shown = ace_printable_name(what);
+    std::string name = shown.size() > 50 ? "..." + shown.substr(shown.size() - 47) : shown;
     fprintf(stderr, "\r%3d%% %-50s", pct, name.c_str());
     fflush(stderr);
     shown_ = true;

@@ -1,0 +1,235 @@
+#include "install/install_journal.h"
+
+#include "install/drive_file.h"
+#include "installer/settings.h"
+#include "toolkit/platform/dos/dos.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <strings.h>
+#include <unistd.h>
+
+namespace {
+
+std::mutex journal_lock;
+int journal_fd = -1;
+
+struct Kept {
+    std::string path;
+    std::string kept;
+};
+std::vector<Kept> kept_items;
+std::vector<std::string> made_directories;
+
+bool write_all(const std::string& text) {
+    const char* p = text.data();
+    std::size_t n = text.size();
+    while (n) {
+        ssize_t w = ::write(journal_fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+bool exists(const std::string& path) {
+    FILESTATUS3 fs{};
+    return DosQueryPathInfo(path.c_str(), FIL_STANDARD, &fs, sizeof fs) == NO_ERROR;
+}
+
+bool same_path(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+
+// Clears the attributes (read-only would refuse the delete) and deletes a file or empty folder.
+void remove_path(const std::string& path) {
+    FILESTATUS3 fs{};
+    if (DosQueryPathInfo(path.c_str(), FIL_STANDARD, &fs, sizeof fs) != NO_ERROR) return;
+    if (fs.attrFile & FILE_DIRECTORY) {
+        DosDeleteDir(path.c_str());
+        return;
+    }
+    fs.attrFile = 0;
+    DosSetPathInfo(path.c_str(), FIL_STANDARD, &fs, sizeof fs, 0);
+    DosDelete(path.c_str());
+}
+
+std::size_t depth(const std::string& path) { return static_cast<std::size_t>(std::count(path.begin(), path.end(), '\\')); }
+
+// Closes the run's section with its end mark; the file goes once no section is open any more
+// (a run that was killed leaves its section open, and the file, for whoever clears up).
+void close_section(const char* mark) {
+    if (journal_fd < 0) return;
+    write_all(std::string(mark) + "\r\n");
+    ::close(journal_fd);
+    journal_fd = -1;
+    kept_items.clear();
+    made_directories.clear();
+    std::string host, bytes;
+    if (!drive_host_path(journal_path().c_str(), host) || !read_host_file(host, bytes)) return;
+    long open_sections = 0;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string::npos) end = bytes.size();
+        std::string line = bytes.substr(start, end - start);
+        if (!line.empty() && line[0] == '[') ++open_sections;
+        if (line.rfind("<Discarded>", 0) == 0 || line.rfind("<Restored>", 0) == 0)
+            --open_sections;
+        start = end + 1;
+    }
+    if (open_sections <= 0) ::unlink(host.c_str());
+}
+
+}  // namespace
+
+std::string journal_path() {
+    std::string p = install_log_path;
+    std::size_t dot = p.rfind('.');
+    std::size_t slash = p.rfind('\\');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) p.erase(dot);
+    return p + ".JNL";
+}
+
+bool journal_open_run() {
+    std::lock_guard<std::mutex> hold(journal_lock);
+    if (journal_fd >= 0) ::close(journal_fd);
+    journal_fd = -1;
+    kept_items.clear();
+    made_directories.clear();
+    std::string host;
+    if (!drive_host_path(journal_path().c_str(), host)) return false;
+    journal_fd = ::open(host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (journal_fd < 0) return false;
+    std::string head = std::string("[") + (installer_settings.application ? installer_settings.application : "") +
+                       "]\r\n<Version>," + (installer_settings.version ? installer_settings.version : "") + "\r\n";
+    if (!write_all(head)) {
+        ::close(journal_fd);
+        journal_fd = -1;
+        return false;
+    }
+    return true;
+}
+
+bool journal_is_open() {
+    std::lock_guard<std::mutex> hold(journal_lock);
+    return journal_fd >= 0;
+}
+
+static bool held_unlocked(const std::string& path) {
+    for (const auto& k : kept_items)
+        if (same_path(k.kept, path)) return true;
+    return false;
+}
+
+JournalKeep journal_keep(const char* full_path, bool is_directory) {
+    std::lock_guard<std::mutex> hold(journal_lock);
+    if (journal_fd < 0) return JOURNAL_FAILED;
+    std::string path = full_path;
+    if (is_directory) {
+        // Only an empty directory is in the way of a file; one with content stays where it
+        // is and deleting it reports the failure.
+        std::string host;
+        std::error_code ec;
+        if (!drive_host_path(full_path, host) || !std::filesystem::is_empty(host, ec) || ec) return JOURNAL_NOT_KEPT;
+    }
+    std::string kept;
+    for (int n = 1;; ++n) {
+        kept = path + ".~" + std::to_string(n);
+        if (!exists(kept) && !held_unlocked(kept)) break;
+    }
+    // Recorded before the move, so a process killed in between finds the content either at
+    // its place or where the journal says.
+    if (!write_all("<Kept>\t" + path + "\t" + kept + "\r\n")) return JOURNAL_FAILED;
+    ::fdatasync(journal_fd);
+    if (DosMove(path.c_str(), kept.c_str()) != NO_ERROR) {
+        DosReplaceModule(path.c_str(), nullptr, nullptr);
+        if (DosMove(path.c_str(), kept.c_str()) != NO_ERROR) {
+            write_all("<NotKept>\t" + path + "\t" + kept + "\r\n");
+            return JOURNAL_FAILED;
+        }
+    }
+    kept_items.push_back({path, kept});
+    return JOURNAL_KEPT;
+}
+
+bool journal_holds(const char* full_path) {
+    std::lock_guard<std::mutex> hold(journal_lock);
+    return held_unlocked(full_path);
+}
+
+void journal_made_directory(const char* full_path) {
+    std::lock_guard<std::mutex> hold(journal_lock);
+    if (journal_fd < 0) return;
+    write_all(std::string("<MadeDir>\t") + full_path + "\r\n");
+    made_directories.push_back(full_path);
+}
+
+void journal_discard() {
+    std::lock_guard<std::mutex> hold(journal_lock);
+    for (const auto& k : kept_items) remove_path(k.kept);
+    close_section("<Discarded>");
+}
+
+void journal_restore() {
+    std::lock_guard<std::mutex> hold(journal_lock);
+    // Latest first: a path kept twice gets its oldest content back last.
+    for (auto it = kept_items.rbegin(); it != kept_items.rend(); ++it) {
+        if (exists(it->path)) remove_path(it->path);
+        DosMove(it->kept.c_str(), it->path.c_str());
+    }
+    std::vector<std::string> dirs = made_directories;
+    std::stable_sort(dirs.begin(), dirs.end(), [](const std::string& a, const std::string& b) { return depth(a) > depth(b); });
+    for (const auto& d : dirs) DosDeleteDir(d.c_str());
+    close_section("<Restored>");
+}
+
+void journal_leave() {
+    std::lock_guard<std::mutex> hold(journal_lock);
+    if (journal_fd < 0) return;
+    // The kept content stays, and so does the section: it says where that content is.
+    ::close(journal_fd);
+    journal_fd = -1;
+    kept_items.clear();
+    made_directories.clear();
+}
+
+std::vector<JournalRecord> journal_read_last_section() {
+    std::vector<JournalRecord> records;
+    std::string host, bytes;
+    if (!drive_host_path(journal_path().c_str(), host) || !read_host_file(host, bytes)) return records;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string::npos) end = bytes.size();
+        std::string line = bytes.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line[0] == '[') {
+            records.clear();
+            continue;
+        }
+        std::size_t tab = line.find('\t');
+        std::string tag = line.substr(0, tab);
+        if (tag == "<Discarded>" || tag == "<Restored>") {
+            records.push_back({JournalRecord::CLOSED, "", ""});
+        } else if (tab != std::string::npos && tag == "<MadeDir>") {
+            records.push_back({JournalRecord::MADE_DIRECTORY, line.substr(tab + 1), ""});
+        } else if (tab != std::string::npos && (tag == "<Kept>" || tag == "<NotKept>")) {
+            std::size_t second = line.find('\t', tab + 1);
+            if (second == std::string::npos) continue;
+            std::string path = line.substr(tab + 1, second - tab - 1);
+            if (tag == "<NotKept>") {
+                // The move did not happen: the content is still at its place.
+                if (!records.empty() && records.back().kind == JournalRecord::KEPT && records.back().path == path)
+                    records.pop_back();
+                continue;
+            }
+            records.push_back({JournalRecord::KEPT, path, line.substr(second + 1)});
+        }
+    }
+    return records;
+}
