@@ -1,5 +1,6 @@
 // Window manager costs: a WinSendMsg round trip to a window of another thread, the same on
-// the window's own thread, posting and taking messages, and making and destroying windows.
+// the window's own thread, posting and taking messages, making and destroying windows, painting
+// many overlapping children, the region arithmetic under it, and what waiting threads cost.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -176,20 +177,14 @@ BENCHMARK(BM_PaintRound)->Arg(100)->Arg(200)->Arg(500)->Arg(1000)->Arg(2000)->Un
 // to wait adds the scheduler's noise of a shared machine to that.
 struct CallClock {
     long long worst_ns = 0;
-    const char* worst_call = "";
     template <class F>
-    auto operator()(const char* name, F f) {
+    auto operator()(F f) {
         auto t0 = std::chrono::steady_clock::now();
         auto r = f();
-        note(name, std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count());
+        note(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count());
         return r;
     }
-    void note(const char* name, long long ns) {
-        if (ns > worst_ns) {
-            worst_ns = ns;
-            worst_call = name;
-        }
-    }
+    void note(long long ns) { worst_ns = std::max(worst_ns, ns); }
 };
 thread_local CallClock* t_clock = nullptr;
 thread_local long long t_in_proc_ns = 0;
@@ -199,10 +194,10 @@ MRESULT timed_filler(HWND h, ULONG m, MPARAM a, MPARAM b) {
     auto t0 = std::chrono::steady_clock::now();
     CallClock& c = *t_clock;
     RECTL r;
-    HPS hps = c("WinBeginPaint", [&] { return WinBeginPaint(h, 0, &r); });
-    LONG color = static_cast<LONG>(c("WinQueryWindowULong", [&] { return WinQueryWindowULong(h, 0); }));
-    c("WinFillRect", [&] { return WinFillRect(hps, &r, color); });
-    c("WinEndPaint", [&] { return WinEndPaint(hps); });
+    HPS hps = c([&] { return WinBeginPaint(h, 0, &r); });
+    LONG color = static_cast<LONG>(c([&] { return WinQueryWindowULong(h, 0); }));
+    c([&] { return WinFillRect(hps, &r, color); });
+    c([&] { return WinEndPaint(hps); });
     t_in_proc_ns += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
     return 0;
 }
@@ -225,30 +220,33 @@ void BM_PaintRoundLongestCall(benchmark::State& state) {
             std::this_thread::sleep_for(std::chrono::microseconds(20));
         }
     });
-    std::vector<long long> per_round, holds;
+    std::vector<long long> per_round, holds, cpu_holds;
     for (auto _ : state) {
         pm_lock_hold_measure(true);
         CallClock c;
         t_clock = &c;
-        c("WinInvalidateRect", [&] { return WinInvalidateRect(parent, nullptr, TRUE); });
+        c([&] { return WinInvalidateRect(parent, nullptr, TRUE); });
         QMSG q;
-        while (c("WinPeekMsg", [&] { return WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE); })) {
+        while (c([&] { return WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE); })) {
             t_in_proc_ns = 0;
             auto t0 = std::chrono::steady_clock::now();
             WinDispatchMsg(hab, &q);
             long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
-            c.note("WinDispatchMsg", ns - t_in_proc_ns);
+            c.note(ns - t_in_proc_ns);
         }
         t_clock = nullptr;
         holds.push_back(pm_lock_hold_longest_ns());
+        cpu_holds.push_back(pm_lock_hold_longest_ns(true));
         pm_lock_hold_measure(false);
         per_round.push_back(c.worst_ns);
-        if (getenv("PM_BENCH_VERBOSE")) fprintf(stderr, "%s %lld\n", c.worst_call, c.worst_ns);
     }
     stop = true;
     probe.join();
     std::sort(per_round.begin(), per_round.end());
     std::sort(holds.begin(), holds.end());
+    std::sort(cpu_holds.begin(), cpu_holds.end());
+    state.counters["lock_hold_cpu_median_us"] = static_cast<double>(cpu_holds[cpu_holds.size() / 2]) / 1000.0;
+    state.counters["lock_hold_cpu_worst_us"] = static_cast<double>(cpu_holds.back()) / 1000.0;
     state.counters["lock_hold_median_us"] = static_cast<double>(holds[holds.size() / 2]) / 1000.0;
     state.counters["lock_hold_worst_us"] = static_cast<double>(holds.back()) / 1000.0;
     state.counters["longest_call_median_us"] = static_cast<double>(per_round[per_round.size() / 2]) / 1000.0;
@@ -290,7 +288,7 @@ void BM_RegionSubtractChildrenAtOnce(benchmark::State& state) {
     }
     state.SetComplexityN(n);
 }
-BENCHMARK(BM_RegionSubtractChildrenAtOnce)->RangeMultiplier(2)->Range(128, 16384)->Unit(benchmark::kMicrosecond)->Complexity();
+BENCHMARK(BM_RegionSubtractChildrenAtOnce)->RangeMultiplier(2)->Range(128, 8192)->Unit(benchmark::kMicrosecond)->Complexity();
 
 double thread_cpu_us() {
     timespec ts{};
@@ -320,14 +318,11 @@ void BM_IdleWaitCpu(benchmark::State& state) {
             WinRegisterClass(hab, "slow", slow_answer, 0, 0);
             hmq = q;
             while (!in_send && hmq) std::this_thread::yield();
+            while (in_send && !hwnd) std::this_thread::yield();
             double before = thread_cpu_us();
             QMSG m;
-            if (in_send) {
-                while (!hwnd) std::this_thread::yield();
-                WinSendMsg(hwnd, WM_USER, 0, 0);
-            } else {
-                WinGetMsg(hab, &m, 0, 0, 0);
-            }
+            if (in_send) WinSendMsg(hwnd, WM_USER, 0, 0);
+            else WinGetMsg(hab, &m, 0, 0, 0);
             cpu = thread_cpu_us() - before;
             WinDestroyMsgQueue(q);
             WinTerminate(hab);

@@ -1,6 +1,7 @@
 // Anchor blocks, one message queue per thread, and the messages that flow through them:
 // sent messages first, then posted ones, then WM_PAINT, then WM_TIMER.
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -317,14 +318,26 @@ bool take_locked(Lock& lk, Queue* me, QMSG* out, HWND filter, ULONG first, ULONG
 
 std::atomic<bool> g_measure_lock_holds{false};
 namespace {
-std::atomic<long long> g_longest_hold_ns{0};
+std::atomic<long long> g_longest_hold_ns{0}, g_longest_hold_cpu_ns{0};
+
+long long thread_cpu_ns() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-void note_lock_hold(Clock::duration held) {
-    long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(held).count();
-    long long seen = g_longest_hold_ns.load(std::memory_order_relaxed);
-    while (ns > seen && !g_longest_hold_ns.compare_exchange_weak(seen, ns, std::memory_order_relaxed)) {
+void raise_to(std::atomic<long long>& longest, long long ns) {
+    long long seen = longest.load(std::memory_order_relaxed);
+    while (ns > seen && !longest.compare_exchange_weak(seen, ns, std::memory_order_relaxed)) {
     }
+}
+}  // namespace
+
+HoldStart lock_hold_start() { return HoldStart{Clock::now(), thread_cpu_ns()}; }
+
+void note_lock_hold(const HoldStart& since) {
+    raise_to(g_longest_hold_cpu_ns, thread_cpu_ns() - since.cpu_ns);
+    raise_to(g_longest_hold_ns, std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - since.wall).count());
 }
 
 State& wm() {
@@ -751,10 +764,13 @@ bool pm_wait_idle(ULONG ms) {
 
 void pm_lock_hold_measure(bool on) {
     g_longest_hold_ns = 0;
+    g_longest_hold_cpu_ns = 0;
     g_measure_lock_holds = on;
 }
 
-long long pm_lock_hold_longest_ns() { return g_longest_hold_ns.load(); }
+long long pm_lock_hold_longest_ns(bool processor_time) {
+    return processor_time ? g_longest_hold_cpu_ns.load() : g_longest_hold_ns.load();
+}
 
 void pm_reset_for_tests() {
     if (t_state.queue) WinDestroyMsgQueue(t_state.queue->h);

@@ -28,9 +28,15 @@ using Clock = std::chrono::steady_clock;
 // never seen by a window procedure.
 constexpr ULONG WM_PM_ACTIVATE = 0x0FF0;
 
-// Benchmarks can have the longest stretch the lock is held measured (pm_lock_hold_*).
+// Benchmarks can have the longest stretch the lock is held measured (pm_lock_hold_*), in
+// wall time and in the holding thread's processor time.
 extern std::atomic<bool> g_measure_lock_holds;
-void note_lock_hold(Clock::duration held);
+struct HoldStart {
+    Clock::time_point wall{};
+    long long cpu_ns = 0;
+};
+HoldStart lock_hold_start();
+void note_lock_hold(const HoldStart& since);
 
 // The lock on the shared state, held from construction until it is let go, also while
 // waiting on a condition.
@@ -69,12 +75,12 @@ public:
     }
 
 private:
-    void held() { since_ = g_measure_lock_holds.load(std::memory_order_relaxed) ? Clock::now() : Clock::time_point{}; }
+    void held() { since_ = g_measure_lock_holds.load(std::memory_order_relaxed) ? lock_hold_start() : HoldStart{}; }
     void released() {
-        if (since_ != Clock::time_point{}) note_lock_hold(Clock::now() - since_);
+        if (since_.wall != Clock::time_point{}) note_lock_hold(since_);
     }
     std::unique_lock<std::mutex> lk_;
-    Clock::time_point since_{};
+    HoldStart since_{};
 };
 
 struct Queue;
