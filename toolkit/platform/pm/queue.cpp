@@ -163,8 +163,10 @@ void process_sent_locked(Lock& lk, Queue* me) {
         }
     } answer{lk, me};
     if (m->call) {
+        // A copy: the sender's stack, where the task lives, goes if the sender ends meanwhile.
+        std::function<MRESULT()> task = *m->call;
         lk.unlock();
-        answer.result = (*m->call)();
+        answer.result = task();
         lk.lock();
         answer.failed = false;
         return;
