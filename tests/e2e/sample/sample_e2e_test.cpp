@@ -23,21 +23,13 @@
 namespace fs = std::filesystem;
 using trellis_test::read_file;
 using trellis_test::start_program;
+using trellis_test::wait_for_file_text;
 using trellis_test::wait_program;
 using trellis_test::write_file;
 
 namespace {
 
 std::string sample_path() { return PAINT_SAMPLE_PATH; }
-
-bool wait_for_file_text(const fs::path& p, const std::string& text, int seconds) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (read_file(p).find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
 
 // The lamp of the sample's client (its top right square) in a screenshot of the client.
 std::uint32_t lamp_colour(const fs::path& png) {
@@ -125,37 +117,12 @@ TEST(SampleE2E, CloseRequestEndsTheProgramNormally) {
     EXPECT_NE(read_file(dir.path() / "out.txt").find("paint-sample: closed after 0 clicks"), std::string::npos);
 }
 
-bool have(const char* tool) {
-    std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
-
-int free_display() {
-    for (int n = 90; n < 200; ++n) {
-        std::string lock = "/tmp/.X" + std::to_string(n) + "-lock", sock = "/tmp/.X11-unix/X" + std::to_string(n);
-        if (!fs::exists(lock) && !fs::exists(sock)) return n;
-    }
-    return -1;
-}
-
 TEST(SampleE2E, SdlUnderXvfbTakesRealClicksAndKeys) {
-    if (!have("Xvfb") || !have("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    int n = free_display();
-    ASSERT_GT(n, 0) << "no free X display number";
-    std::string disp = ":" + std::to_string(n);
+    if (!trellis_test::have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    trellis_test::VirtualDisplay x;
+    if (x.name().empty()) GTEST_SKIP() << x.why();
+    std::string disp = x.name();
     trellis_test::ScratchDir dir;
-    pid_t xvfb = start_program({"Xvfb", disp, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, dir.path() / "xvfb.out",
-                       dir.path() / "xvfb.err");
-    struct Killer {
-        pid_t pid;
-        ~Killer() {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    } killer{xvfb};
-    std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-    for (int i = 0; i < 200 && !fs::exists(sock); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    ASSERT_TRUE(fs::exists(sock)) << read_file(dir.path() / "xvfb.err");
 
     fs::path script = dir.path() / "x.txt";
     write_file(script,
