@@ -308,8 +308,8 @@ HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint) {
         hps = gpi_create_window_ps(hwnd, where.origin, clip);
         if (!hps) return 0;
         font_for(hwnd, hps);
-    } else if (!gpi_set_window_ps_clip(hps, where.origin, clip)) {
-        return 0;
+    } else {
+        gpi_set_window_ps_clip(hps, where.origin, clip);
     }
     // Until it ends, painting stays within the update region and what is visible of it.
     follow(hps, hwnd, where.made_at, &upd);
