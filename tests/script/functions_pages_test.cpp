@@ -62,7 +62,7 @@ std::vector<unsigned char> archive_of(const Files& files) {
     return out;
 }
 
-struct Run {
+struct Outcome {
     int exit_code;  // -1 when it had to be killed
     std::string out;
     std::string err;
@@ -92,7 +92,7 @@ protected:
 
     // Runs the installer with the page REXX and the driver steps; the driver ends the
     // process with exit code 5 once its last step has passed.
-    Run run(const std::string& page, const std::string& driver, const std::string& a = "",
+    Outcome run(const std::string& page, const std::string& driver, const std::string& a = "",
             const std::string& b = "") {
         const fs::path steps = work.path() / "driver.txt";
         write_file(steps, driver);
@@ -112,7 +112,7 @@ protected:
             execv(argv[0], argv);
             _exit(127);
         }
-        Run r{-1, "", ""};
+        Outcome r{-1, "", ""};
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         for (;;) {
             int status = 0;
@@ -136,7 +136,7 @@ protected:
 };
 
 // Lines the page said, joined by "|".
-std::string said(const Run& r) {
+std::string said(const Outcome& r) {
     std::string joined;
     for (char c : r.out) {
         if (c == '\r') continue;
@@ -162,7 +162,7 @@ const std::string page_base =
     "call inst_setwindow w;";
 
 TEST_F(Pages, ThePageIsBuiltAndItsHandlesComeBackToTheScript) {
-    Run r = run(page_base +
+    Outcome r = run(page_base +
                     "say w > 2147483647 box > 2147483647;"
                     "say tl_window_destroy(12345);"
                     "say inst_querytext(lbl);"
@@ -178,12 +178,12 @@ TEST_F(Pages, ThePageIsBuiltAndItsHandlesComeBackToTheScript) {
 }
 
 TEST_F(Pages, ClosingThePageEndsTheInstallerWithZero) {
-    Run r = run(page_base, "wait window title=\"Page One\"\nclose\nsleep 5000\nexit 5\n");
+    Outcome r = run(page_base, "wait window title=\"Page One\"\nclose\nsleep 5000\nexit 5\n");
     EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
 TEST_F(Pages, AButtonBoundToExitEndsTheInstaller) {
-    Run r = run(page_base + "call inst_setbutton ok, 'exit';",
+    Outcome r = run(page_base + "call inst_setbutton ok, 'exit';",
                 "wait window title=\"Page One\"\nclick text=\"Next\"\nsleep 5000\nexit 5\n");
     EXPECT_EQ(r.exit_code, 0) << r.err;
 }
@@ -200,7 +200,7 @@ TEST_F(Pages, TwoQuicklyClickedButtonsRunTheirScriptsOneAfterTheOther) {
                           "call tl_window_set_text inst_findvar('label'), 'a done';";
     const std::string b = "say 'b start'; say 'b end';"
                           "call tl_window_set_text inst_findvar('label'), inst_querytext(inst_findvar('label')) 'b done';";
-    Run r = run(page,
+    Outcome r = run(page,
                 "wait window title=\"Page One\"\n"
                 "click text=\"Next\"\n"
                 "click text=\"Other\"\n"
@@ -227,7 +227,7 @@ TEST_F(Pages, WrongArgumentCountsAreRexxErrorFortyInThePage) {
     };
     for (const WrongCall& c : cases) {
         SCOPED_TRACE(c.rexx);
-        Run r = run(std::string("say 'before';") + c.rexx + "; say 'after'",
+        Outcome r = run(std::string("say 'before';") + c.rexx + "; say 'after'",
                     "wait window title=\"Installer\"\n"
                     "expect contains=\"Script error 0x28 (40) executing REXX script \\\"page1.cmd\\\"\"\n"
                     "click text=\"OK\"\n"
@@ -238,7 +238,7 @@ TEST_F(Pages, WrongArgumentCountsAreRexxErrorFortyInThePage) {
 }
 
 TEST_F(Pages, OmittedEmptyNonNumericAndStaleArgumentsAreSurvived) {
-    Run r = run(page_base +
+    Outcome r = run(page_base +
                     "say tl_box_new(, 5) > 0;"                       // omitted: 0
                     "say tl_box_new('abc', '') > 0;"                 // non-numeric and empty: 0
                     "say tl_window_show(5) tl_window_hide(65535);"   // below 0x10000: menu item ids
@@ -255,7 +255,7 @@ TEST_F(Pages, OmittedEmptyNonNumericAndStaleArgumentsAreSurvived) {
 }
 
 TEST_F(Pages, HundredThousandCharacterTextsGoThereAndBack) {
-    Run r = run(page_base +
+    Outcome r = run(page_base +
                     "t = copies('abcdefghij', 10000);"
                     "call tl_window_set_text lbl, t;"
                     "back = inst_querytext(lbl);"
@@ -275,7 +275,7 @@ TEST_F(Pages, HundredThousandCharacterTextsGoThereAndBack) {
 }
 
 TEST_F(Pages, QueryCheckInTheThirdStateIsOne) {
-    Run r = run(page_base +
+    Outcome r = run(page_base +
                     "c = tl_checkbox_new('Icons', 30);"
                     "call tl_box_pack_start box, c, 100, 20, FALSE, FALSE, 2;"
                     "say inst_querycheck(c) tl_checkbox_get(c);"
@@ -288,7 +288,7 @@ TEST_F(Pages, QueryCheckInTheThirdStateIsOne) {
 }
 
 TEST_F(Pages, RestoreBeforeAnySaveMovesThePageToTheOriginWithNoSize) {
-    Run r = run(page_base + "call inst_restore_pos w;",
+    Outcome r = run(page_base + "call inst_restore_pos w;",
                 std::string() + page_done + "tree tree.json\nexit 5\n");
     EXPECT_EQ(r.exit_code, 5) << r.err;
     std::string tree = read_file(work.path() / "tree.json");
@@ -310,7 +310,7 @@ TEST_F(Pages, VariablesAndPositionsCarryFromPageToPage) {
                           "call inst_restore_pos n;"
                           "call inst_setwindow n;"
                           "say 'two';";
-    Run r = run(page,
+    Outcome r = run(page,
                 "wait window title=\"Page One\"\n"
                 "click text=\"Next\"\n"
                 "wait window title=\"Page Two\"\n"
@@ -327,7 +327,7 @@ TEST_F(Pages, VariablesAndPositionsCarryFromPageToPage) {
 }
 
 TEST_F(Pages, YesNoAndMessagesAnsweredThroughTheDriver) {
-    Run r = run(page_base +
+    Outcome r = run(page_base +
                     "say tl_yesno('Question', 'Install 100% now?');"
                     "call inst_mesg 'Done: %s';"
                     "say 'after';",
