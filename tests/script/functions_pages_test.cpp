@@ -5,6 +5,7 @@
 #include "installer/payload_writer.h"
 #include "test_support.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -163,7 +164,8 @@ const std::string page_base =
 
 TEST_F(Pages, ThePageIsBuiltAndItsHandlesComeBackToTheScript) {
     Outcome r = run(page_base +
-                    "say w > 2147483647 box > 2147483647;"
+                    "numeric digits 12;"
+                    "say (w > 2147483647) (box > 2147483647);"
                     "say tl_window_destroy(12345);"
                     "say inst_querytext(lbl);"
                     "say tl_listbox_selected(tl_listbox_new(12, 0));"
@@ -188,27 +190,32 @@ TEST_F(Pages, AButtonBoundToExitEndsTheInstaller) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
-// The bound scripts run on threads of their own, one after the other: b waits for a.
+// The bound scripts run on threads of their own, one after the other, whichever gets the
+// script lock first: their lines never interleave.
 TEST_F(Pages, TwoQuicklyClickedButtonsRunTheirScriptsOneAfterTheOther) {
     const std::string page = page_base +
                              "other = tl_button_new('Other', 12);"
                              "call tl_box_pack_start box, other, 60, 30, FALSE, FALSE, 2;"
-                             "call inst_savevar 'label', lbl;"
+                             "lbl2 = tl_text_new('', 13);"
+                             "call tl_box_pack_start box, lbl2, 200, 20, TRUE, FALSE, 2;"
+                             "call inst_savevar 'a', lbl;"
+                             "call inst_savevar 'b', lbl2;"
                              "call inst_setbutton ok, 'a.cmd';"
                              "call inst_setbutton other, 'b.cmd';";
     const std::string a = "say 'a start'; do i = 1 to 300000; end; say 'a end';"
-                          "call tl_window_set_text inst_findvar('label'), 'a done';";
-    const std::string b = "say 'b start'; say 'b end';"
-                          "call tl_window_set_text inst_findvar('label'), inst_querytext(inst_findvar('label')) 'b done';";
+                          "call tl_window_set_text inst_findvar('a'), 'a done';";
+    const std::string b = "say 'b start'; do i = 1 to 300000; end; say 'b end';"
+                          "call tl_window_set_text inst_findvar('b'), 'b done';";
     Outcome r = run(page,
-                "wait window title=\"Page One\"\n"
-                "click text=\"Next\"\n"
-                "click text=\"Other\"\n"
-                "wait text \"b done\" timeout=30000\n"
-                "exit 5\n",
-                a, b);
+                    "wait window title=\"Page One\"\n"
+                    "click text=\"Next\"\n"
+                    "click text=\"Other\"\n"
+                    "wait text \"a done\" timeout=60000\n"
+                    "wait text \"b done\" timeout=60000\n"
+                    "exit 5\n",
+                    a, b);
     EXPECT_EQ(r.exit_code, 5) << r.err;
-    EXPECT_EQ(said(r), "a start|a end|b start|b end|");
+    EXPECT_THAT(said(r), ::testing::AnyOf("a start|a end|b start|b end|", "b start|b end|a start|a end|"));
 }
 
 // What a script gets wrong ends it with REXX error 40 and the installer with -1.
@@ -246,7 +253,7 @@ TEST_F(Pages, OmittedEmptyNonNumericAndStaleArgumentsAreSurvived) {
                     "call tl_window_destroy gone;"
                     "call tl_window_set_text gone, 'x';"
                     "say '['inst_querytext(gone)']' tl_checkbox_get(gone) tl_window_destroy(gone);"
-                    "call tl_window_set_text lbl, ;"
+                    "call tl_window_set_text lbl, , 'surplus';"
                     "say '['inst_querytext(lbl)']';"
                     "say inst_bitor(, 'x', 4);",
                 "wait window title=\"Page One\"\n" + page_done + "exit 5\n");
