@@ -149,21 +149,27 @@ std::string said(const Outcome& r) {
 // The driver's step that waits until page1.cmd has run to its end.
 const std::string page_done = "wait window title=\"Page Done\" hidden=1\n";
 
-// The page the cases build on: a frame with a vertical box, a text and two buttons.
-const std::string page_base =
+// The page the cases build on: a frame with a vertical box, a text and a button, shown
+// once the case has packed what it adds (packing lays out a window when it is shown).
+const std::string page_start =
     "w = tl_window_new(HWND_DESKTOP, 'Page One', inst_bitor(TL_FCF_TITLEBAR, TL_FCF_SYSMENU, TL_FCF_SIZEBORDER));"
     "box = tl_box_new(BOXVERT, 5);"
     "call tl_box_pack_start w, box, 0, 0, TRUE, TRUE, 0;"
     "lbl = tl_text_new('Hello', 10);"
     "call tl_box_pack_start box, lbl, 200, 20, TRUE, FALSE, 2;"
     "ok = tl_button_new('Next', 11);"
-    "call tl_box_pack_start box, ok, 60, 30, FALSE, FALSE, 2;"
+    "call tl_box_pack_start box, ok, 60, 30, FALSE, FALSE, 2;";
+const std::string page_show =
     "call tl_window_set_pos_size w, 50, 50, 400, 300;"
     "call tl_window_show w;"
     "call inst_setwindow w;";
 
+std::string page_with(const std::string& more = "") {
+    return page_start + more + page_show;
+}
+
 TEST_F(Pages, ThePageIsBuiltAndItsHandlesComeBackToTheScript) {
-    Outcome r = run(page_base +
+    Outcome r = run(page_with() +
                     "numeric digits 12;"
                     "say (w > 2147483647) (box > 2147483647);"
                     "say tl_window_destroy(12345);"
@@ -180,12 +186,12 @@ TEST_F(Pages, ThePageIsBuiltAndItsHandlesComeBackToTheScript) {
 }
 
 TEST_F(Pages, ClosingThePageEndsTheInstallerWithZero) {
-    Outcome r = run(page_base, "wait window title=\"Page One\"\nclose\nsleep 5000\nexit 5\n");
+    Outcome r = run(page_with(), "wait window title=\"Page One\"\nclose\nsleep 5000\nexit 5\n");
     EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
 TEST_F(Pages, AButtonBoundToExitEndsTheInstaller) {
-    Outcome r = run(page_base + "call inst_setbutton ok, 'exit';",
+    Outcome r = run(page_with() + "call inst_setbutton ok, 'exit';",
                 "wait window title=\"Page One\"\nclick text=\"Next\"\nsleep 5000\nexit 5\n");
     EXPECT_EQ(r.exit_code, 0) << r.err;
 }
@@ -193,11 +199,10 @@ TEST_F(Pages, AButtonBoundToExitEndsTheInstaller) {
 // The bound scripts run on threads of their own, one after the other, whichever gets the
 // script lock first: their lines never interleave.
 TEST_F(Pages, TwoQuicklyClickedButtonsRunTheirScriptsOneAfterTheOther) {
-    const std::string page = page_base +
-                             "other = tl_button_new('Other', 12);"
-                             "call tl_box_pack_start box, other, 60, 30, FALSE, FALSE, 2;"
-                             "lbl2 = tl_text_new('', 13);"
-                             "call tl_box_pack_start box, lbl2, 200, 20, TRUE, FALSE, 2;"
+    const std::string page = page_with("other = tl_button_new('Other', 12);"
+                                       "call tl_box_pack_start box, other, 60, 30, FALSE, FALSE, 2;"
+                                       "lbl2 = tl_text_new('', 13);"
+                                       "call tl_box_pack_start box, lbl2, 200, 20, TRUE, FALSE, 2;") +
                              "call inst_savevar 'a', lbl;"
                              "call inst_savevar 'b', lbl2;"
                              "call inst_setbutton ok, 'a.cmd';"
@@ -210,8 +215,8 @@ TEST_F(Pages, TwoQuicklyClickedButtonsRunTheirScriptsOneAfterTheOther) {
                     "wait window title=\"Page One\"\n"
                     "click text=\"Next\"\n"
                     "click text=\"Other\"\n"
-                    "wait text \"a done\" timeout=60000\n"
-                    "wait text \"b done\" timeout=60000\n"
+                    "wait text \"a done\" timeout=30000\n"
+                    "wait text \"b done\" timeout=30000\n"
                     "exit 5\n",
                     a, b);
     EXPECT_EQ(r.exit_code, 5) << r.err;
@@ -245,7 +250,7 @@ TEST_F(Pages, WrongArgumentCountsAreRexxErrorFortyInThePage) {
 }
 
 TEST_F(Pages, OmittedEmptyNonNumericAndStaleArgumentsAreSurvived) {
-    Outcome r = run(page_base +
+    Outcome r = run(page_with() +
                     "say tl_box_new(, 5) > 0;"                       // omitted: 0
                     "say tl_box_new('abc', '') > 0;"                 // non-numeric and empty: 0
                     "say tl_window_show(5) tl_window_hide(65535);"   // below 0x10000: menu item ids
@@ -262,7 +267,7 @@ TEST_F(Pages, OmittedEmptyNonNumericAndStaleArgumentsAreSurvived) {
 }
 
 TEST_F(Pages, HundredThousandCharacterTextsGoThereAndBack) {
-    Outcome r = run(page_base +
+    Outcome r = run(page_with() +
                     "t = copies('abcdefghij', 10000);"
                     "call tl_window_set_text lbl, t;"
                     "back = inst_querytext(lbl);"
@@ -282,9 +287,8 @@ TEST_F(Pages, HundredThousandCharacterTextsGoThereAndBack) {
 }
 
 TEST_F(Pages, QueryCheckInTheThirdStateIsOne) {
-    Outcome r = run(page_base +
-                    "c = tl_checkbox_new('Icons', 30);"
-                    "call tl_box_pack_start box, c, 100, 20, FALSE, FALSE, 2;"
+    Outcome r = run(page_with("c = tl_checkbox_new('Icons', 30);"
+                              "call tl_box_pack_start box, c, 100, 20, FALSE, FALSE, 2;") +
                     "say inst_querycheck(c) tl_checkbox_get(c);"
                     "call tl_window_set_style c, 6, 15;"
                     "call tl_checkbox_set c, 2;"
@@ -295,7 +299,7 @@ TEST_F(Pages, QueryCheckInTheThirdStateIsOne) {
 }
 
 TEST_F(Pages, RestoreBeforeAnySaveMovesThePageToTheOriginWithNoSize) {
-    Outcome r = run(page_base + "call inst_restore_pos w;",
+    Outcome r = run(page_with() + "call inst_restore_pos w;",
                 std::string() + page_done + "tree tree.json\nexit 5\n");
     EXPECT_EQ(r.exit_code, 5) << r.err;
     std::string tree = read_file(work.path() / "tree.json");
@@ -306,7 +310,7 @@ TEST_F(Pages, RestoreBeforeAnySaveMovesThePageToTheOriginWithNoSize) {
 }
 
 TEST_F(Pages, VariablesAndPositionsCarryFromPageToPage) {
-    const std::string page = page_base +
+    const std::string page = page_with() +
                              "call tl_window_set_pos_size w, 70, 80, 420, 310;"
                              "call inst_save_pos w;"
                              "call inst_savevar 'Target', 'C:\\TOOLS';"
@@ -334,7 +338,7 @@ TEST_F(Pages, VariablesAndPositionsCarryFromPageToPage) {
 }
 
 TEST_F(Pages, YesNoAndMessagesAnsweredThroughTheDriver) {
-    Outcome r = run(page_base +
+    Outcome r = run(page_with() +
                     "say tl_yesno('Question', 'Install 100% now?');"
                     "call inst_mesg 'Done: %s';"
                     "say 'after';",
