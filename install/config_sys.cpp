@@ -5,19 +5,12 @@
 #include "install/request_list.h"
 #include "installer/install_state.h"
 #include "installer/markers.h"
-#include "installer/placeholders.h"
 #include "installer/settings.h"
+#include "toolkit/platform/dos/dos.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
-
-void (*config_sys_disk_step_hook)(int step) = nullptr;
 
 namespace {
 
@@ -37,20 +30,28 @@ bool iequal(const std::string& a, const std::string& b) {
     return true;
 }
 
-// The non-blank characters of line from position `from` until `count` are collected;
-// *after is the position behind the last one looked at.
-std::string collect_without_spaces(const std::string& line, std::size_t from, std::size_t count, std::size_t* after) {
+// The non-blank characters of line from position `from` until `count` are collected.
+std::string collect_without_spaces(const std::string& line, std::size_t from, std::size_t count) {
     std::string out;
-    std::size_t i = from;
-    for (; i < line.size() && out.size() < count; ++i)
+    for (std::size_t i = from; i < line.size() && out.size() < count; ++i)
         if (line[i] != ' ') out += line[i];
-    if (after) *after = i;
+    return out;
+}
+
+// A statement's name as it is compared: blanks around it dropped, runs inside made one.
+std::string statement_name(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c != ' ') out += c;
+        else if (!out.empty() && out.back() != ' ') out += ' ';
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
     return out;
 }
 
 struct Edit {
     std::vector<std::string> table;
-    std::string log;         // the records, written once the new file is safe on the disk
+    std::string log;         // the records, written once the new file and the backup are on the disk
     const char* refused = nullptr;
 
     void record(const char* tag, const std::string& line) {
@@ -63,13 +64,10 @@ struct Edit {
     }
 
     bool expand(const std::string& text, std::string& out) {
-        char* e = expand_placeholders(text.c_str());
-        if (!e) {
+        if (!expand_request_text(text, out)) {
             refused = "an entry is longer than 4095 characters once its placeholders are replaced";
             return false;
         }
-        out = e;
-        std::free(e);
         // A line break from a path the user typed would slip whole statements into the
         // boot file, and split the install log's record of the line.
         if (out.find_first_of("\r\n") != std::string::npos) {
@@ -110,7 +108,7 @@ struct Edit {
             if (line.size() < key.size()) continue;
             std::size_t set = uppercase(line).find("SET ");
             if (set == std::string::npos) continue;
-            if (!iequal(collect_without_spaces(line, set + 4, key.size(), nullptr), key)) continue;
+            if (!iequal(collect_without_spaces(line, set + 4, key.size()), key)) continue;
             if (parse_decimal(mode.data(), mode.size()) == 1) {
                 record("<CFRemLine>", line);
                 line = wanted;
@@ -121,22 +119,24 @@ struct Edit {
         return append(wanted);
     }
 
+    // A list statement is found by its name, the text before its "=", without regard to
+    // case, blanks around it left out and runs of blanks inside taken as one: "SET PATH"
+    // finds "set  path =C:\OS2;", so the system's own PATH is extended, not shadowed.
     bool add_to_path(const std::string& name, const std::string& raw_value) {
         std::string value;
         if (!expand(raw_value, value)) return false;
-        std::string key = name + "=";
+        const std::string key = statement_name(name);
         for (auto& line : table) {
-            if (line.size() < key.size()) continue;
-            std::size_t after = 0;
-            if (!iequal(collect_without_spaces(line, 0, key.size(), &after), key)) continue;
-            if (uppercase(line.substr(after)).find(uppercase(value)) != std::string::npos) return true;
+            std::size_t equals = line.find('=');
+            if (equals == std::string::npos || !iequal(statement_name(line.substr(0, equals)), key)) continue;
+            if (uppercase(line.substr(equals + 1)).find(uppercase(value)) != std::string::npos) return true;
             record("<CFRemLine>", line);
             if (line.empty() || line.back() != ';') line += ';';
             line += value + ";";
             record("<CFAddLine>", line);
             return true;
         }
-        return append(key + value + ";");
+        return append(name + "=" + value + ";");
     }
 };
 
@@ -156,49 +156,24 @@ std::vector<std::string> split_lines(const std::string& text) {
     return lines;
 }
 
-int disk_step = 0;
-void before_disk_step() {
-    if (config_sys_disk_step_hook) config_sys_disk_step_hook(++disk_step);
+// The scratch names beside the real files, in the root with them, so that each is put in
+// place by one rename on the same drive.
+std::string beside(const char* path, const char* name) {
+    std::string p = path;
+    return p.substr(0, p.find_last_of("\\/") + 1) + name;
 }
 
-bool write_flushed(const std::string& host, const std::string& bytes) {
-    before_disk_step();
-    int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    constexpr std::size_t PIECE = 4096;
-    for (std::size_t done = 0; done < bytes.size();) {
-        std::size_t n = std::min(PIECE, bytes.size() - done);
-        before_disk_step();
-        ssize_t w = ::write(fd, bytes.data() + done, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            ::close(fd);
-            return false;
-        }
-        done += static_cast<std::size_t>(w);
-    }
-    before_disk_step();
-    bool ok = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
-}
+constexpr ULONG KEPT_ATTRIBUTES = FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED;
 
-void sync_folder_of(const std::string& host) {
-    std::string folder = host.substr(0, host.rfind('/') + 1);
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-// CONFIG.NST receives the old file itself: a second name for it, or a flushed copy where
-// the drive cannot give a file two names.
-bool keep_backup(const std::string& sys, const std::string& nst, const std::string& old_bytes) {
-    before_disk_step();
-    if (::unlink(nst.c_str()) != 0 && errno != ENOENT) return false;
-    before_disk_step();
-    if (::link(sys.c_str(), nst.c_str()) == 0) return true;
-    return write_flushed(nst, old_bytes);
+// CONFIG.NST receives the old file itself, under a second name (or as a flushed copy where
+// the drive cannot give a file two names), made beside it and renamed over the previous
+// backup: at no moment is there no backup.
+APIRET keep_backup() {
+    std::string temp = beside(config_nst_path, "CONFIG.NS$");
+    APIRET rc = dos_link_file(config_sys_path, temp.c_str());
+    if (rc == NO_ERROR) rc = dos_replace_file(temp.c_str(), config_nst_path);
+    if (rc) dos_discard_file(temp.c_str());
+    return rc;
 }
 
 void refuse(const char* why) {
@@ -208,10 +183,9 @@ void refuse(const char* why) {
 }  // namespace
 
 void edit_config_sys() {
-    disk_step = 0;
-    std::string sys_host, nst_host, old_bytes;
-    if (!drive_host_path(config_sys_path, sys_host) || !read_host_file(sys_host, old_bytes)) return;
-    drive_host_path(config_nst_path, nst_host);
+    std::string old_bytes;
+    unsigned long attributes = 0;
+    if (!read_drive_file(config_sys_path, old_bytes, &attributes)) return;
 
     const char* lists[] = {installer_settings.config_lines, installer_settings.config_set_entries,
                            installer_settings.config_path_entries};
@@ -246,32 +220,47 @@ void edit_config_sys() {
         refuse(edit.refused);
         return;
     }
+    // Every change records a line. Without one, rewriting would only normalise the line
+    // ends, and replacing CONFIG.NST would throw away the backup of a real change.
+    if (edit.log.empty()) return;
 
     std::string new_bytes;
     for (const auto& line : edit.table) new_bytes += line + "\r\n";
     if (end_of_file_mark) new_bytes += END_OF_FILE;
 
-    // Beside CONFIG.SYS, so that putting it in place is one rename on the same drive.
-    std::string temp_host = sys_host.substr(0, sys_host.rfind('/') + 1) + "CONFIG.$$$";
-    if (!write_flushed(temp_host, new_bytes)) {
-        int err = errno;  // before the clean-up, whose own failure would overwrite it
-        ::unlink(temp_host.c_str());
-        show_message("Could not write the new CONFIG.SYS (%s). CONFIG.SYS was left unchanged.", std::strerror(err));
+    // The new file keeps what the user set on the old one: read-only, hidden, system.
+    const std::string temp = beside(config_sys_path, "CONFIG.$$$");
+    if (APIRET rc = dos_write_new_file(temp.c_str(), new_bytes, attributes & KEPT_ATTRIBUTES)) {
+        show_message("Could not write the new CONFIG.SYS (%s). CONFIG.SYS was left unchanged.",
+                     file_error_text(rc).c_str());
         return;
     }
-    if (nst_host.empty() || !keep_backup(sys_host, nst_host, old_bytes)) {
-        ::unlink(temp_host.c_str());
-        show_message("Could not keep the old CONFIG.SYS as %s. CONFIG.SYS was left unchanged.", config_nst_path);
+    if (APIRET rc = keep_backup()) {
+        dos_discard_file(temp.c_str());
+        show_message("Could not keep the old CONFIG.SYS as %s (%s). CONFIG.SYS was left unchanged.", config_nst_path,
+                     file_error_text(rc).c_str());
         return;
     }
-    install_log_append(edit.log);
-    before_disk_step();
-    if (::rename(temp_host.c_str(), sys_host.c_str()) != 0) {
-        int err = errno;
-        ::unlink(temp_host.c_str());
-        show_message("Could not put the new CONFIG.SYS in place (%s). The old CONFIG.SYS is still in use.",
-                     std::strerror(err));
+    // The records are on the disk before the change they describe; a change that cannot be
+    // recorded is not made.
+    const long before = install_log_length();
+    if (!install_log_append(edit.log) || !install_log_sync()) {
+        if (before >= 0) install_log_cut_back(before);
+        dos_discard_file(temp.c_str());
+        show_message("Could not record the changes to CONFIG.SYS in the install log %s. CONFIG.SYS was left unchanged.",
+                     install_log_path);
         return;
     }
-    sync_folder_of(sys_host);
+    if (APIRET rc = dos_replace_file(temp.c_str(), config_sys_path)) {
+        dos_discard_file(temp.c_str());
+        // Records of an edit that did not happen would have the uninstaller undo it.
+        if (before < 0 || install_log_cut_back(before))
+            show_message("Could not put the new CONFIG.SYS in place (%s). The old CONFIG.SYS is still in use; its "
+                         "changes were taken out of the install log again.",
+                         file_error_text(rc).c_str());
+        else
+            show_message("Could not put the new CONFIG.SYS in place (%s). The old CONFIG.SYS is still in use, but the "
+                         "install log could not be cut back and still lists its changes.",
+                         file_error_text(rc).c_str());
+    }
 }

@@ -48,33 +48,43 @@ std::string setup_string(Kind kind, const std::vector<std::string>& e) {
     return s;
 }
 
-// Text of one field with its placeholders replaced; false when too long for that.
-bool expand_field(const std::string& field, std::string& out) {
-    char* e = expand_placeholders(field.c_str());
-    if (!e) return false;
-    out = e;
-    std::free(e);
-    return true;
+// The title as a message shows it, on one line.
+std::string shown(std::string title) {
+    for (char& c : title)
+        if (c == '\r' || c == '\n') c = ' ';
+    return title;
 }
 
-void create_from_list(const char* list, const ListKind& k) {
-    if (!list || !*list) return;
+// False when a record could not be written: the objects after it are not made either.
+bool create_from_list(const char* list, const ListKind& k) {
+    if (!list || !*list) return true;
     if (std::strlen(list) > DESKTOP_LIST_MAX) {
         show_message("Some desktop objects were not created: their list is longer than %zu characters.",
                      DESKTOP_LIST_MAX);
-        return;
+        return true;
     }
     // Fields are split before their placeholders are replaced: a destination the user chose
     // may hold commas, and must not push its text into the fields after it.
     for (auto e : split_request_list(list, k.fields)) {
         std::string package;
-        if (!expand_field(e[0], package) || !request_package_selected(package)) continue;
-        bool expanded = true;
-        for (std::size_t i = 1; i < k.fields && expanded; ++i) expanded = expand_field(e[i], e[i]);
+        if (!expand_request_text(e[0], package) || !request_package_selected(package)) continue;
+        bool expanded = true, line_break = false;
+        for (std::size_t i = 1; i < k.fields && expanded; ++i) {
+            expanded = expand_request_text(e[i], e[i]);
+            line_break = line_break || e[i].find_first_of("\r\n") != std::string::npos;
+        }
         if (!expanded) {
             show_message("The desktop object \"%s\" was not created: it is longer than %zu characters once its "
                          "placeholders are replaced.",
-                         e[1].c_str(), EXPANSION_MAX);
+                         shown(e[1]).c_str(), EXPANSION_MAX);
+            continue;
+        }
+        // A line break (from a path the user typed) would end the install log's record early
+        // and let the rest pass for records of its own.
+        if (line_break) {
+            show_message("The desktop object \"%s\" was not created: one of its fields would put a line break "
+                         "into the install log.",
+                         shown(e[1]).c_str());
             continue;
         }
         std::string setup = setup_string(k.kind, e);
@@ -88,6 +98,14 @@ void create_from_list(const char* list, const ListKind& k) {
         std::string record = k.tag;
         for (std::size_t i = 1; i < k.fields; ++i) record += "," + e[i];
         record += ",\r\n";
+        // Recorded before it is asked for: an object the uninstaller is not told of would
+        // outlive it.
+        if (!install_log_append(record)) {
+            show_message("The desktop object \"%s\" and those after it were not created: they could not be recorded "
+                         "in the install log %s.",
+                         e[1].c_str(), install_log_path);
+            return false;
+        }
         switch (k.kind) {
             case Kind::Folder: WinCreateObject("WPFolder", title.c_str(), setup.c_str(), e[3].c_str(), CO_UPDATEIFEXISTS); break;
             case Kind::Program: WinCreateObject("WPProgram", title.c_str(), setup.c_str(), e[4].c_str(), CO_UPDATEIFEXISTS); break;
@@ -97,18 +115,22 @@ void create_from_list(const char* list, const ListKind& k) {
                 if (!e[2].empty()) WinCreateObject(e[2].c_str(), title.c_str(), setup.c_str(), e[3].c_str(), CO_UPDATEIFEXISTS);
                 break;
         }
-        install_log_append(record);
     }
+    return true;
 }
 
 }  // namespace
 
 void create_desktop_objects() {
     const InstallerSettings& s = installer_settings;
-    create_from_list(s.desktop_folders, {Kind::Folder, 6, "<WPSFolderAdd>"});
-    create_from_list(s.desktop_programs, {Kind::Program, 7, "<WPSProgramAdd>"});
-    create_from_list(s.desktop_shadows, {Kind::Shadow, 5, "<WPSShadowAdd>"});
-    create_from_list(s.desktop_objects, {Kind::Other, 6, "<WPSObjectAdd>"});
+    const std::pair<const char*, ListKind> lists[] = {
+        {s.desktop_folders, {Kind::Folder, 6, "<WPSFolderAdd>"}},
+        {s.desktop_programs, {Kind::Program, 7, "<WPSProgramAdd>"}},
+        {s.desktop_shadows, {Kind::Shadow, 5, "<WPSShadowAdd>"}},
+        {s.desktop_objects, {Kind::Other, 6, "<WPSObjectAdd>"}},
+    };
+    for (const auto& [list, kind] : lists)
+        if (!create_from_list(list, kind)) return;
 }
 
 void create_uninstall_objects() {

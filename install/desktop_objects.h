@@ -9,9 +9,11 @@ constexpr std::size_t UNINSTALL_SETUP_MAX = 8095;
 constexpr std::size_t DESKTOP_LIST_MAX = 4999;         // characters per list
 
 // Creates (or updates, by object id) the objects that the selected packages list, and
-// records each in the install log. Placeholders are replaced in each field after the list
-// is split. An object whose setup string would pass its limit or whose field is too long
-// once its placeholders are replaced, or a list too long, is not created and is reported.
+// records each in the install log, the record written before the object is asked for.
+// Placeholders are replaced in each field after the list is split. An object whose setup
+// string would pass its limit, whose field is too long once its placeholders are replaced
+// or would hold a line break, or a list too long, is not created and is reported. When a
+// record cannot be written, neither that object nor any after it is created (reported).
 void create_desktop_objects();
 
 // The "Remove Programs" folder in the system setup folder, and in it the program object

@@ -1,5 +1,6 @@
-// Host access to files on the mapped drives, for the steps that need host guarantees the
-// control program does not give (flushing to the disk, replacing a file in one step).
+// Files on the mapped drives for the install engine. Whatever is created or replaced goes
+// through the control program (toolkit/platform/dos/dos.h and its helpers for replacing
+// files safely); the host path is for readers that need host calls.
 #pragma once
 #include <string>
 
@@ -9,3 +10,11 @@ bool drive_host_path(const char* os2_path, std::string& host);
 
 // Reads a whole host file; false when it cannot be opened or read.
 bool read_host_file(const std::string& host, std::string& bytes);
+
+// Reads a whole file of a mapped drive through the control program's checks, with its
+// FILE_* attributes when asked; false when it cannot be opened or read.
+bool read_drive_file(const char* os2_path, std::string& bytes, unsigned long* attributes = nullptr);
+
+// The words for a control-program error of the file calls ("error 112: the disk is full"),
+// for messages that must say why a file could not be written.
+std::string file_error_text(unsigned long rc);

@@ -1,6 +1,5 @@
 #include "install/install_log.h"
 
-#include "install/drive_file.h"
 #include "installer/settings.h"
 
 #include "toolkit/platform/dos/dos.h"
@@ -94,10 +93,7 @@ void install_log_close() {
     log_file = 0;
 }
 
-InstallLogReader::InstallLogReader(const char* os2_path) {
-    std::string host;
-    if (drive_host_path(os2_path, host)) file_ = std::fopen(host.c_str(), "rb");
-}
+InstallLogReader::InstallLogReader(const char* os2_path) : file_(dos_fopen(os2_path, "rb")) {}
 
 InstallLogReader::~InstallLogReader() {
     if (file_) std::fclose(file_);
@@ -143,17 +139,83 @@ void find_previous_install_dir() {
     }
     if (!start) return;
     if (!end) end = number;
-    // The section's lines after its version line, up to and including its end.
+    // The head lists, one folder deeper each time, the folders the run created above its
+    // destination and then the destination; the first package's folders may continue that
+    // chain. A folder the run created above the destination holds nothing but the next one,
+    // so the destination is among the chain's folders up to the first that holds anything
+    // else (or is a drive root, which is never created). Of those, the one named like the
+    // default destination's last folder is taken, otherwise the deepest.
+    auto is_separator = [](char c) { return c == '\\' || c == '/'; };
+    auto trimmed = [&](std::string p) {
+        while (!p.empty() && is_separator(p.back())) p.pop_back();
+        return p;
+    };
+    auto parent_of = [&](const std::string& p) {
+        std::size_t cut = p.size();
+        while (cut > 0 && !is_separator(p[cut - 1])) --cut;
+        return cut ? p.substr(0, cut - 1) : std::string();
+    };
+    auto is_root = [](const std::string& p) { return p.empty() || (p.size() == 2 && p[1] == ':'); };
+    auto last_name = [&](const std::string& p) {
+        std::size_t cut = p.size();
+        while (cut > 0 && !is_separator(p[cut - 1])) --cut;
+        return p.substr(cut);
+    };
+    auto same_name = [](const std::string& a, const std::string& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+        return true;
+    };
+    struct Folder {
+        std::string recorded;  // as the log has it
+        std::string path;      // without trailing separators
+        bool holds_more = false;
+    };
+    std::vector<Folder> chain;
+    bool chain_open = true;
     InstallLogReader log(install_log_path);
     std::string line;
     for (long n = 0; n < start && log.next(line); ++n) {
     }
     for (long n = start; n < end && log.next(line); ++n) {
-        if (line.find("<NewDir>") == std::string::npos) continue;
-        strip_line_end(line);
+        bool folder = line.find("<NewDir>") != std::string::npos;
+        bool file = !folder && line.find("<FileInst>") != std::string::npos;
         std::size_t comma = line.find(',');
-        if (comma == std::string::npos) continue;
-        set_user_path(line.c_str() + comma + 1);
-        return;
+        if ((!folder && !file) || comma == std::string::npos) {
+            if (!chain.empty()) chain_open = false;
+            continue;
+        }
+        strip_line_end(line);
+        std::string recorded = line.substr(comma + 1);
+        std::string path = trimmed(recorded);
+        if (chain_open && folder) {
+            // The same folder again: an ancestor written without, the destination with, a
+            // trailing backslash.
+            if (chain.empty() || (!is_root(chain.back().path) &&
+                                  (path == chain.back().path || parent_of(path) == chain.back().path))) {
+                chain.push_back({recorded, path});
+                continue;
+            }
+        }
+        if (chain.empty()) continue;
+        chain_open = false;
+        std::string parent = parent_of(path);
+        for (std::size_t i = chain.size(); i-- > 0;) {
+            if (chain[i].path != parent) continue;
+            if (i + 1 == chain.size() || chain[i + 1].path != path) chain[i].holds_more = true;
+            break;
+        }
     }
+    if (chain.empty()) return;
+    std::string wanted;
+    if (const char* d = installer_settings.default_path) wanted = last_name(trimmed(d));
+    const Folder* chosen = nullptr;
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        if (i + 1 < chain.size() && chain[i + 1].path == chain[i].path) continue;
+        chosen = &chain[i];
+        if (!wanted.empty() && same_name(last_name(chain[i].path), wanted)) break;
+        if (is_root(chain[i].path) || chain[i].holds_more) break;
+    }
+    set_user_path(chosen->recorded.c_str());
 }

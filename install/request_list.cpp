@@ -1,7 +1,11 @@
 #include "install/request_list.h"
 
 #include "installer/markers.h"
+#include "installer/placeholders.h"
 #include "installer/settings.h"
+
+#include <cstdlib>
+#include <cstring>
 
 std::vector<std::vector<std::string>> split_request_list(const char* list, std::size_t fields) {
     std::vector<std::vector<std::string>> entries;
@@ -27,4 +31,40 @@ std::vector<std::vector<std::string>> split_request_list(const char* list, std::
 bool request_package_selected(const std::string& field) {
     long k = parse_decimal(field.data(), field.size());
     return k >= 1 && k <= MAX_PACKAGES - 1 && package_selected[k - 1] == 1;
+}
+
+bool expand_request_text(const std::string& text, std::string& out) {
+    if (text.size() <= EXPANSION_MAX) {
+        if (char* e = expand_placeholders(text.c_str())) {
+            out = e;
+            std::free(e);
+            return true;
+        }
+    }
+    // expand_placeholders refuses as soon as a step passes the limit, though a later step
+    // (a removed %VERSION%, a one-letter %BOOTDRIVE%) may bring the text back within it.
+    const char boot[2] = {boot_drive, '\0'};
+    const std::pair<const char*, const char*> steps[] = {
+        {"%INSTALLPATH%", install_path}, {"%BOOTDRIVE%", boot}, {"%ANYSTRING%", ""},
+        {"%USERPATH%", user_path},       {"%VERSION%", ""},
+    };
+    constexpr std::size_t GROWTH_MAX = 1 << 20;  // no step's text is kept beyond this
+    std::string current = text;
+    for (const auto& [pattern, value] : steps) {
+        std::string next;
+        const std::size_t length = std::strlen(pattern);
+        for (std::size_t i = 0; i < current.size();) {
+            if (current.compare(i, length, pattern) == 0) {
+                next += value;
+                i += length;
+            } else {
+                next += current[i++];
+            }
+            if (next.size() > GROWTH_MAX) return false;
+        }
+        current = std::move(next);
+    }
+    if (current.size() > EXPANSION_MAX) return false;
+    out = std::move(current);
+    return true;
 }

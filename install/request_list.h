@@ -10,3 +10,8 @@ std::vector<std::vector<std::string>> split_request_list(const char* list, std::
 
 // Whether the package number field names a package 1 to 19 that is selected.
 bool request_package_selected(const std::string& field);
+
+// A field with its placeholders replaced, in the order and with the values expand_placeholders
+// uses, but with the limit on the expanded text alone: a field longer than EXPANSION_MAX that
+// its placeholders shorten still fits. False when the expansion is longer than EXPANSION_MAX.
+bool expand_request_text(const std::string& text, std::string& out);

@@ -18,16 +18,20 @@ bool fail(std::string* error, std::string text) {
     return false;
 }
 
-// A value the header can carry: separators would split it, a NUL would cut it short.
-bool check_value(const char* what, const std::string& value, std::string* error) {
+// The value as a message shows it: line breaks written out, so that it stays on one line.
+std::string quoted(const std::string& value) {
+    std::string out = "\"";
     for (char c : value) {
-        if (c == '-' || c == '~' || c == '\0') {
-            std::string shown = c == '\0' ? "a NUL byte" : std::string("\"") + c + "\"";
-            return fail(error, std::string(what) + " contains " + shown +
-                                   ", which the installer header cannot carry: \"" + value + "\"");
-        }
+        if (c == '\r') out += "\\r";
+        else if (c == '\n') out += "\\n";
+        else out += c;
     }
-    return true;
+    return out + "\"";
+}
+
+bool check_value(const char* what, const std::string& value, std::string* error) {
+    std::string problem = payload_value_problem(value);
+    return problem.empty() || fail(error, std::string(what) + " " + problem);
 }
 
 std::string decoded(const char* code) {
@@ -36,6 +40,23 @@ std::string decoded(const char* code) {
 }
 
 }  // namespace
+
+// A value the header can carry: separators would split it, a NUL would cut it short, and a
+// line break would reach the install log's records and CONFIG.SYS, where it starts a line
+// of its own.
+std::string payload_value_problem(const std::string& value) {
+    for (char c : value) {
+        const char* shown = c == '\0'   ? "a NUL byte"
+                            : c == '\r' ? "a carriage return (CR)"
+                            : c == '\n' ? "a line feed (LF)"
+                                         : nullptr;
+        if (shown || c == '-' || c == '~') {
+            std::string named = shown ? shown : std::string("\"") + c + "\"";
+            return "contains " + named + ", which the installer header cannot carry: " + quoted(value);
+        }
+    }
+    return std::string();
+}
 
 bool build_payload_header(const PayloadSettings& s, const std::vector<PayloadPackage>& packages,
                           std::string& header, std::string* error) {
@@ -59,7 +80,7 @@ bool build_payload_header(const PayloadSettings& s, const std::vector<PayloadPac
         {"ask_overwrite", &s.ask_overwrite},
     };
     // The installer refuses to start with a destination its 260-byte path cannot hold.
-    if (s.default_path.size() > 259)
+    if (s.default_path.size() > PAYLOAD_MAX_DEFAULT_PATH)
         return fail(error, "default_path is " + std::to_string(s.default_path.size()) +
                                " characters long; the installer takes at most 259");
     header.clear();
@@ -149,33 +170,38 @@ bool build_payload(const PayloadSettings& settings, const std::vector<PayloadPac
 }
 
 bool write_installer(const std::string& stub_path, const std::string& out_path, const PayloadSettings& settings,
-                     const std::vector<PayloadPackage>& packages, std::string* error) {
+                     const std::vector<PayloadPackage>& packages, std::string* error, bool* io_failure) {
+    if (io_failure) *io_failure = false;
+    auto io_fail = [&](std::string text) {
+        if (io_failure) *io_failure = true;
+        return fail(error, std::move(text));
+    };
     std::string payload;
     std::vector<std::size_t> archive_at;
     if (!assemble(settings, packages, payload, archive_at, error)) return false;
     std::ifstream stub(stub_path, std::ios::binary);
-    if (!stub) return fail(error, "Cannot read the installer program \"" + stub_path + "\"");
+    if (!stub) return io_fail("Cannot read the installer program \"" + stub_path + "\"");
     std::string file((std::istreambuf_iterator<char>(stub)), std::istreambuf_iterator<char>());
-    if (stub.bad()) return fail(error, "Cannot read the installer program \"" + stub_path + "\"");
+    if (stub.bad()) return io_fail("Cannot read the installer program \"" + stub_path + "\"");
     std::size_t payload_at = file.size();
     file += payload;
     if (!check_findable(file, payload_at, archive_at, error)) return false;
     std::string temp = out_path + ".part";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return fail(error, "Cannot create \"" + temp + "\"");
+        if (!out) return io_fail("Cannot create \"" + temp + "\"");
         out.write(file.data(), static_cast<std::streamsize>(file.size()));
         out.flush();
         if (!out) {
             out.close();
             std::remove(temp.c_str());
-            return fail(error, "Cannot write \"" + temp + "\"");
+            return io_fail("Cannot write \"" + temp + "\"");
         }
     }
     ::chmod(temp.c_str(), 0755);
     if (std::rename(temp.c_str(), out_path.c_str()) != 0) {
         std::remove(temp.c_str());
-        return fail(error, "Cannot rename \"" + temp + "\" to \"" + out_path + "\"");
+        return io_fail("Cannot rename \"" + temp + "\" to \"" + out_path + "\"");
     }
     return true;
 }

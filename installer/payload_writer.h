@@ -7,7 +7,8 @@
 #include <vector>
 
 // The header's text fields, in header order. None may contain "-" or "~" (they end a
-// field) or a NUL byte; the list fields separate their items with commas.
+// field), a NUL byte, or a CR or LF (a line break would split the install log's records);
+// the list fields separate their items with commas.
 struct PayloadSettings {
     std::string application;
     std::string version;
@@ -33,6 +34,12 @@ struct PayloadPackage {
 
 constexpr std::size_t PAYLOAD_MAX_PACKAGES = 20;      // package 0 and 19 installable ones
 constexpr std::size_t PAYLOAD_MAX_HEADER = 32384;     // header text including its "~"
+constexpr std::size_t PAYLOAD_MAX_DEFAULT_PATH = 259;  // the installer's 260-byte path buffer
+
+// Why the header cannot carry this one value (it holds "-", "~", a NUL byte or a line
+// break), or an empty text when it can. Tools that read settings from their own files use it
+// to point at the offending line themselves.
+std::string payload_value_problem(const std::string& value);
 
 // The header text alone (fields, package count, descriptions, ended by "~").
 // Returns false and says why in *error when a value cannot be carried.
@@ -49,6 +56,8 @@ bool build_payload(const PayloadSettings& settings, const std::vector<PayloadPac
 // Writes a copy of the executable at stub_path with the payload appended to out_path and
 // makes it executable; refused as above, and when the program itself holds a marker. The
 // output is written beside its final name and renamed into place, so a failed run never
-// leaves a half-written installer under that name.
+// leaves a half-written installer under that name. *io_failure (when given) tells a file
+// that could not be read or written apart from contents that were refused.
 bool write_installer(const std::string& stub_path, const std::string& out_path, const PayloadSettings& settings,
-                     const std::vector<PayloadPackage>& packages, std::string* error);
+                     const std::vector<PayloadPackage>& packages, std::string* error,
+                     bool* io_failure = nullptr);

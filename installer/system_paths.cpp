@@ -16,9 +16,19 @@ void setup_boot_drive_paths() {
     boot_drive = letter;
 }
 
+namespace {
+// TMP and TEMP are shared with host programs, which set them to host paths such as /tmp;
+// only a drive path ("D:\TEMP") names a folder here, and any other value counts as unset.
+const char* drive_path_from(const char* variable) {
+    const char* value = std::getenv(variable);
+    bool letter = value && ((value[0] >= 'A' && value[0] <= 'Z') || (value[0] >= 'a' && value[0] <= 'z'));
+    return letter && value[1] == ':' ? value : nullptr;
+}
+}  // namespace
+
 APIRET setup_temp_dir() {
-    const char* value = std::getenv("TMP");
-    if (!value) value = std::getenv("TEMP");
+    const char* value = drive_path_from("TMP");
+    if (!value) value = drive_path_from("TEMP");
     char root[4] = {boot_drive, ':', '\\', '\0'};
     APIRET rc = NO_ERROR;
     if (!value || std::strlen(value) > PATH_MAX_CHARS) {

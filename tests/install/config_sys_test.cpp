@@ -1,5 +1,6 @@
 #include "install/config_sys.h"
 #include "install_fixture.h"
+#include "toolkit/platform/dos/dos.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -71,6 +72,16 @@ TEST_F(ConfigSys, AppliesRequestsAndRecordsEveryLine) {
          "<CFRemLine>,@,LIBPATH=.;C:\\OS2\\DLL\r\n<CFAddLine>,@,LIBPATH=.;C:\\OS2\\DLL;D:\\APP\\DLL;\r\n"},
         {"path appended to a list ending in ;", "libpath = .;\r\n", nullptr, nullptr, "1,LIBPATH,D:\\X,",
          "libpath = .;D:\\X;\r\n", "<CFRemLine>,@,libpath = .;\r\n<CFAddLine>,@,libpath = .;D:\\X;\r\n"},
+        {"a path name with a blank finds its statement", "SET PATH=C:\\OS2;\r\n", nullptr, nullptr, "1,SET PATH,D:\\APP",
+         "SET PATH=C:\\OS2;D:\\APP;\r\n",
+         "<CFRemLine>,@,SET PATH=C:\\OS2;\r\n<CFAddLine>,@,SET PATH=C:\\OS2;D:\\APP;\r\n"},
+        {"runs of blanks in the name count as one", "  set   path = C:\\OS2\r\n", nullptr, nullptr, "1,SET  PATH ,D:\\APP",
+         "  set   path = C:\\OS2;D:\\APP;\r\n",
+         "<CFRemLine>,@,  set   path = C:\\OS2\r\n<CFAddLine>,@,  set   path = C:\\OS2;D:\\APP;\r\n"},
+        {"a path name with a blank, already there", "SET PATH=C:\\OS2;D:\\APP;\r\n", nullptr, nullptr, "1,SET PATH,d:\\app",
+         "SET PATH=C:\\OS2;D:\\APP;\r\n", ""},
+        {"a longer name is another statement", "LIBPATHX=.;\r\n", nullptr, nullptr, "1,LIBPATH,D:\\X",
+         "LIBPATHX=.;\r\nLIBPATH=D:\\X;\r\n", "<CFAddLine>,@,LIBPATH=D:\\X;\r\n"},
         {"path statement added", "A\r\n", nullptr, nullptr, "1,LIBPATH,D:\\APP\\DLL",
          "A\r\nLIBPATH=D:\\APP\\DLL;\r\n", "<CFAddLine>,@,LIBPATH=D:\\APP\\DLL;\r\n"},
         {"lists applied lines, sets, paths", "", "1,L", "1,S,v,1", "1,P,d",
@@ -93,7 +104,12 @@ TEST_F(ConfigSys, AppliesRequestsAndRecordsEveryLine) {
         install_log_close();
         EXPECT_EQ(config(), t.after);
         EXPECT_EQ(log_text(), with_path(t.log));
-        EXPECT_EQ(read_file(c("CONFIG.NST")), t.before);  // the previous file, as it was
+        if (t.log.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(c("CONFIG.NST")));  // nothing applied: no file touched
+        } else {
+            EXPECT_EQ(read_file(c("CONFIG.NST")), t.before);  // the previous file, as it was
+        }
+        std::filesystem::remove(c("CONFIG.NST"));
         EXPECT_TRUE(messages.empty());
     }
 }
@@ -158,6 +174,216 @@ TEST_F(ConfigSys, FindsTheFilesWhateverTheirLetterCase) {
     EXPECT_FALSE(std::filesystem::exists(c("CONFIG.NST")));
 }
 
+TEST_F(ConfigSys, NothingThatAppliesTouchesNeitherFile) {
+    struct Case { const char* what; const char* lines; const char* sets; const char* paths; };
+    const Case cases[] = {
+        {"no entry of a selected package", "2,NEW", "3,X,1,1", "2,LIBPATH,D:\\X"},
+        {"the setting exists, mode 0", nullptr, "1,X,2,0", nullptr},
+        {"the directory is already listed", nullptr, nullptr, "1,LIBPATH,c:\\os2\\dll"},
+        {"empty lists", "", "", ""},
+    };
+    const std::string user_file = "LIBPATH=.;C:\\OS2\\DLL\nSET X=1\n";  // LF line ends, as the user left them
+    select({1});
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        installer_settings = {};
+        write_file(c("CONFIG.NST"), "the backup of an earlier change\r\n");
+        run(user_file, t.lines, t.sets, t.paths);
+        EXPECT_EQ(config(), user_file);
+        EXPECT_EQ(read_file(c("CONFIG.NST")), "the backup of an earlier change\r\n");
+        EXPECT_FALSE(std::filesystem::exists(c("CONFIG.$$$")));
+        EXPECT_EQ(log_text(), "");
+        EXPECT_TRUE(messages.empty());
+    }
+}
+
+TEST_F(ConfigSys, TheNewFileKeepsTheOldOnesAttributes) {
+    write_file(c("CONFIG.SYS"), "OLD\r\n");
+    FILESTATUS3 fs{};
+    ASSERT_EQ(DosQueryPathInfo("C:\\CONFIG.SYS", FIL_STANDARD, &fs, sizeof fs), NO_ERROR);
+    fs.attrFile = FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM;
+    ASSERT_EQ(DosSetPathInfo("C:\\CONFIG.SYS", FIL_STANDARD, &fs, sizeof fs, 0), NO_ERROR);
+    set(installer_settings.config_lines, "1,NEW");
+    select({1});
+    ASSERT_TRUE(install_log_open());
+    edit_config_sys();
+    EXPECT_EQ(config(), "OLD\r\nNEW\r\n");
+    for (const char* path : {"C:\\CONFIG.SYS", "C:\\CONFIG.NST"}) {
+        ASSERT_EQ(DosQueryPathInfo(path, FIL_STANDARD, &fs, sizeof fs), NO_ERROR);
+        EXPECT_EQ(fs.attrFile & (FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM), ULONG(FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM))
+            << path;
+    }
+    EXPECT_EQ(read_file(c("CONFIG.NST")), "OLD\r\n");
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ConfigSys, ScratchFilesLeftByAKilledRunAreReplaced) {
+    write_file(c("CONFIG.$$$"), "half a file from a run that was killed");
+    write_file(c("CONFIG.NS$"), "half a backup");
+    std::filesystem::permissions(c("CONFIG.$$$"), std::filesystem::perms::owner_read);
+    select({1});
+    run("OLD\r\n", "1,NEW", nullptr, nullptr);
+    EXPECT_EQ(config(), "OLD\r\nNEW\r\n");
+    EXPECT_EQ(read_file(c("CONFIG.NST")), "OLD\r\n");
+    EXPECT_FALSE(std::filesystem::exists(c("CONFIG.$$$")));
+    EXPECT_FALSE(std::filesystem::exists(c("CONFIG.NS$")));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ConfigSys, PlantedLinksReachNothingOutsideTheDrive) {
+    struct Case { const char* what; const char* name; };
+    const Case cases[] = {
+        {"the new file's scratch name", "CONFIG.$$$"},
+        {"the backup", "CONFIG.NST"},
+        {"the backup's scratch name", "CONFIG.NS$"},
+    };
+    select({1});
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        ScratchDir outside;
+        write_file(outside.path() / "victim", "outside");
+        std::filesystem::remove(c(t.name));
+        std::filesystem::create_symlink(outside.path() / "victim", c(t.name));
+        installer_settings = {};
+        run("OLD\r\n", "1,NEW", nullptr, nullptr);
+        EXPECT_EQ(read_file(outside.path() / "victim"), "outside");
+        EXPECT_FALSE(std::filesystem::is_symlink(c("CONFIG.SYS")));
+        EXPECT_EQ(config(), "OLD\r\nNEW\r\n");
+        EXPECT_FALSE(std::filesystem::is_symlink(c("CONFIG.NST")));
+        EXPECT_EQ(read_file(c("CONFIG.NST")), "OLD\r\n");
+        EXPECT_FALSE(std::filesystem::exists(c("CONFIG.$$$")) || std::filesystem::is_symlink(c("CONFIG.$$$")));
+        EXPECT_TRUE(messages.empty());
+    }
+}
+
+TEST_F(ConfigSys, ALinkedConfigSysOutsideTheDriveIsLeftAlone) {
+    ScratchDir outside;
+    write_file(outside.path() / "CONFIG.SYS", "OUTSIDE\r\n");
+    std::filesystem::create_symlink(outside.path() / "CONFIG.SYS", c("CONFIG.SYS"));
+    set(installer_settings.config_lines, "1,NEW");
+    select({1});
+    ASSERT_TRUE(install_log_open());
+    edit_config_sys();
+    EXPECT_EQ(read_file(outside.path() / "CONFIG.SYS"), "OUTSIDE\r\n");
+    EXPECT_EQ(log_text(), "");
+}
+
+// Fails the call of the given name on a file whose host path ends with `name`.
+const char* failing_call = nullptr;
+const char* failing_name = nullptr;
+APIRET fail_named_call(const char* call, const std::string& host) {
+    std::string name = failing_name;
+    bool match = std::string(call) == failing_call && host.size() >= name.size() &&
+                 host.compare(host.size() - name.size(), name.size(), name) == 0;
+    return match ? ERROR_WRITE_FAULT : NO_ERROR;
+}
+
+TEST_F(ConfigSys, AFailedStepChangesNothingAndLeavesNoRecords) {
+    struct Case { const char* what; const char* call; const char* name; const char* says; };
+    const Case cases[] = {
+        {"writing the new file", "DosWrite", "CONFIG.$$$", "Could not write the new CONFIG.SYS (error 29: write fault)"},
+        {"keeping the backup", "dos_replace_file", "CONFIG.NST", "Could not keep the old CONFIG.SYS as C:\\CONFIG.NST"},
+        {"writing the records", "DosWrite", "MVINST.LOG", "Could not record the changes to CONFIG.SYS in the install log"},
+        {"flushing the records", "DosResetBuffer", "MVINST.LOG", "Could not record the changes to CONFIG.SYS"},
+        {"the rename", "dos_replace_file", "CONFIG.SYS",
+         "Could not put the new CONFIG.SYS in place (error 29: write fault). The old CONFIG.SYS is still in use; "
+         "its changes were taken out of the install log again."},
+    };
+    const std::string head = "[Tool]\r\n<Version>,1\r\n<Start>\r\n";
+    select({1});
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        messages.clear();
+        installer_settings = {};
+        write_file(c("OS2/INSTALL/MVINST.LOG"), head);
+        failing_call = t.call;
+        failing_name = t.name;
+        dos_disk_step_hook = fail_named_call;
+        run("LIBPATH=.;C:\\OS2\\DLL;\r\n", nullptr, nullptr, "1,LIBPATH,D:\\APP");
+        dos_disk_step_hook = nullptr;
+        install_log_close();
+        EXPECT_EQ(config(), "LIBPATH=.;C:\\OS2\\DLL;\r\n");
+        EXPECT_EQ(log_text(), head);  // no record of a change that was not made
+        EXPECT_FALSE(std::filesystem::exists(c("CONFIG.$$$")));
+        EXPECT_FALSE(std::filesystem::exists(c("CONFIG.NS$")));
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find(t.says), std::string::npos) << messages[0];
+    }
+}
+
+int fail_at_step = 0, failing_steps_taken = 0;
+APIRET fail_counted_step(const char*, const std::string&) {
+    return ++failing_steps_taken == fail_at_step ? ERROR_WRITE_FAULT : NO_ERROR;
+}
+
+TEST_F(ConfigSys, FailingEveryDiskStepInTurnKeepsFileAndLogInStep) {
+    const std::string head = "[Tool]\r\n<Version>,1\r\n<Start>\r\n";
+    const std::string old_config = "LIBPATH=.;C:\\OS2\\DLL;\r\n", new_config = "LIBPATH=.;C:\\OS2\\DLL;D:\\APP;\r\n";
+    const std::string records = "<CFRemLine>,C:\\CONFIG.SYS," + old_config + "<CFAddLine>,C:\\CONFIG.SYS," + new_config;
+    select({1});
+    int failures = 0;
+    for (fail_at_step = 1;; ++fail_at_step) {
+        SCOPED_TRACE("failed at step " + std::to_string(fail_at_step));
+        messages.clear();
+        installer_settings = {};
+        write_file(c("OS2/INSTALL/MVINST.LOG"), head);
+        write_file(c("CONFIG.NST"), "ancient\r\n");
+        write_file(c("CONFIG.SYS"), old_config);
+        set(installer_settings.config_path_entries, "1,LIBPATH,D:\\APP");
+        ASSERT_TRUE(install_log_open());
+        failing_steps_taken = 0;
+        dos_disk_step_hook = fail_counted_step;
+        edit_config_sys();
+        dos_disk_step_hook = nullptr;
+        install_log_close();
+        EXPECT_FALSE(std::filesystem::exists(c("CONFIG.$$$")));
+        EXPECT_FALSE(std::filesystem::exists(c("CONFIG.NS$")));
+        if (failing_steps_taken < fail_at_step) {  // every step passed: the edit is whole
+            EXPECT_EQ(config(), new_config);
+            EXPECT_EQ(log_text(), head + records);
+            EXPECT_EQ(read_file(c("CONFIG.NST")), old_config);
+            EXPECT_TRUE(messages.empty());
+            break;
+        }
+        ++failures;
+        EXPECT_EQ(config(), old_config);
+        EXPECT_EQ(log_text(), head);
+        const std::string backup = read_file(c("CONFIG.NST"));
+        EXPECT_TRUE(backup == "ancient\r\n" || backup == old_config) << backup;
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find("CONFIG.SYS"), std::string::npos);
+    }
+    EXPECT_GE(failures, 8);
+}
+
+TEST_F(ConfigSys, AFullDiskForTheLogLeavesConfigSysUnchanged) {
+    const std::string head = "[Tool]\r\n<Version>,1\r\n<Start>\r\n" + std::string(100, '#') + "\r\n";
+    write_file(c("OS2/INSTALL/MVINST.LOG"), head);
+    select({1});
+    {
+        DiskFullAt full(head.size() + 10);  // room for the new CONFIG.SYS, not for its records
+        run("OLD\r\n", "1,NEW", nullptr, nullptr);
+    }
+    install_log_close();
+    EXPECT_EQ(config(), "OLD\r\n");
+    EXPECT_EQ(log_text(), head);
+    EXPECT_FALSE(std::filesystem::exists(c("CONFIG.$$$")));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("Could not record the changes to CONFIG.SYS"), std::string::npos) << messages[0];
+}
+
+TEST_F(ConfigSys, TheLimitIsOnTheExpandedText) {
+    // 4000 characters and 50 "%VERSION%", which vanish: 4450 written, 4000 once expanded.
+    std::string line = "REM " + std::string(3996, 'x');
+    std::string raw = line;
+    for (int i = 0; i < 50; ++i) raw += "%VERSION%";
+    ASSERT_GT(raw.size(), 4095u);
+    select({1});
+    run("A\r\n", ("1," + raw).c_str(), nullptr, nullptr);
+    EXPECT_EQ(config(), "A\r\n" + line + "\r\n");
+    EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(ConfigSys, FailedWriteLeavesTheOldFile) {
     // A folder in the way of the temporary file stands in for a full or broken disk.
     std::filesystem::create_directories(c("CONFIG.$$$/x"));
@@ -170,9 +396,10 @@ TEST_F(ConfigSys, FailedWriteLeavesTheOldFile) {
 }
 
 std::vector<int> taken_descriptors;
-void take_every_descriptor(int step) {
-    if (step != 1) return;
-    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken_descriptors.push_back(fd);
+APIRET take_every_descriptor(const char*, const std::string&) {
+    if (taken_descriptors.empty())
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken_descriptors.push_back(fd);
+    return NO_ERROR;
 }
 
 TEST_F(ConfigSys, FailedWriteNamesItsCause) {
@@ -184,56 +411,71 @@ TEST_F(ConfigSys, FailedWriteNamesItsCause) {
     lowered.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 256);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
     select({1});
-    config_sys_disk_step_hook = take_every_descriptor;
-    run("OLD\r\n", "1,NEW", nullptr, nullptr);
-    config_sys_disk_step_hook = nullptr;
+    write_file(c("CONFIG.SYS"), "OLD\r\n");
+    set(installer_settings.config_lines, "1,NEW");
+    ASSERT_TRUE(install_log_open());
+    dos_disk_step_hook = take_every_descriptor;
+    edit_config_sys();
+    dos_disk_step_hook = nullptr;
     for (int fd : taken_descriptors) ::close(fd);
     ::setrlimit(RLIMIT_NOFILE, &limit);
     ASSERT_FALSE(taken_descriptors.empty());
     EXPECT_EQ(config(), "OLD\r\n");
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].find(std::strerror(EMFILE)), std::string::npos) << messages[0];
-}
-
-int kill_at_step = 0;
-void kill_here(int step) {
-    if (step == kill_at_step) ::kill(::getpid(), SIGKILL);
+    EXPECT_NE(messages[0].find("too many open files"), std::string::npos) << messages[0];
 }
 
 TEST_F(ConfigSys, CuttingPowerAtEveryDiskStepLeavesOldOrNewFile) {
     std::string old_config;
     for (int i = 0; i < 600; ++i) old_config += "SET VARIABLE" + std::to_string(i) + "=some value of a line\r\n";
     ASSERT_GT(old_config.size(), 3 * 4096u);  // the new file takes several writes
-    std::string new_config = old_config + "DEVICE=D:\\APPS\\TOOL\\X.SYS\r\n";
+    const std::string new_config = old_config + "DEVICE=D:\\APPS\\TOOL\\X.SYS\r\n";
+    const std::string head = "[Tool]\r\n<Version>,1\r\n<Start>\r\n";
+    const std::string records = "<CFAddLine>,C:\\CONFIG.SYS,DEVICE=D:\\APPS\\TOOL\\X.SYS\r\n";
     set(installer_settings.config_lines, "1,DEVICE=%INSTALLPATH%\\X.SYS");
     select({1});
-
-    int steps_seen = 0;
-    for (kill_at_step = 1;; ++kill_at_step) {
-        SCOPED_TRACE("killed at step " + std::to_string(kill_at_step));
-        write_file(c("CONFIG.SYS"), old_config);
-        std::filesystem::remove(c("CONFIG.NST"));
-        pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            config_sys_disk_step_hook = kill_here;
+    auto run_child = [&](int kill_at) {
+        return run_killed_at_step(kill_at, [] {
             install_log_open();
             edit_config_sys();
-            std::_Exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        std::string now = config();
+        });
+    };
+
+    int steps_seen = 0;
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        write_file(c("CONFIG.SYS"), old_config);
+        write_file(c("CONFIG.NST"), "ancient\r\n");
+        write_file(c("OS2/INSTALL/MVINST.LOG"), head);
+        int status = run_child(step);
+        const std::string now = config(), backup = read_file(c("CONFIG.NST")), log = log_text();
         EXPECT_TRUE(now == old_config || now == new_config) << "CONFIG.SYS has " << now.size() << " bytes";
+        // There is always a whole backup: the one before, or the file just replaced.
+        EXPECT_TRUE(backup == "ancient\r\n" || backup == old_config) << "CONFIG.NST has " << backup.size() << " bytes";
+        if (now == new_config) {
+            EXPECT_EQ(backup, old_config);
+        }
+        // A change made is always recorded; records are whole. (Between the records reaching
+        // the disk and the rename, a kill leaves records of an edit that did not happen.)
+        EXPECT_TRUE(log == head || log == head + records) << log;
+        if (now == new_config) {
+            EXPECT_EQ(log, head + records);
+        }
         if (WIFEXITED(status)) {
             EXPECT_EQ(now, new_config);  // ran to the end without being killed
-            EXPECT_EQ(read_file(c("CONFIG.NST")), old_config);
             break;
         }
         ASSERT_TRUE(WIFSIGNALED(status));
         ++steps_seen;
+        // The next run puts things right and leaves no scratch file behind.
+        ASSERT_TRUE(WIFEXITED(run_child(0)));
+        EXPECT_EQ(config(), new_config);
+        EXPECT_FALSE(std::filesystem::exists(c("CONFIG.$$$")));
+        EXPECT_FALSE(std::filesystem::exists(c("CONFIG.NS$")));
     }
-    EXPECT_GE(steps_seen, 8);  // open, four pieces, flush, delete, link, rename
+    // remove a stale file, open, four pieces, flush, link, replace the backup, log write and
+    // flush, replace CONFIG.SYS
+    EXPECT_GE(steps_seen, 10);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "install/desktop_objects.h"
 #include "install_fixture.h"
+#include "toolkit/platform/dos/dos.h"
 #include "toolkit/platform/wps/wps.h"
 
 using namespace trellis_test;
@@ -8,6 +9,7 @@ namespace {
 
 class DesktopObjects : public InstallDrive {
 protected:
+    ~DesktopObjects() override { dos_disk_step_hook = nullptr; }
     std::vector<WpsObject> objects() {
         std::vector<WpsObject> all;
         EXPECT_TRUE(wps_list_objects(all));
@@ -123,6 +125,113 @@ TEST_F(DesktopObjects, UninstallerGoesIntoRemovePrograms) {
     EXPECT_TRUE(wps_setup_value(all[1].setup, "PARAMETERS", parameters));
     EXPECT_EQ(parameters, "\"My App\" 1.0");
     EXPECT_EQ(log_text(), "");
+}
+
+TEST_F(DesktopObjects, ALineBreakInAnyFieldKeepsTheObjectAndItsRecordOut) {
+    // The forged record a user path could smuggle in after its line break.
+    std::strcpy(user_path, "D:\\X\r\n<FileInst>,C:\\OS2\\PMSHELL.EXE");
+    struct Case { const char* what; char* InstallerSettings::*list; std::string entry; };
+    const Case cases[] = {
+        {"folder title", &InstallerSettings::desktop_folders, "1,%USERPATH%,,<WP_DESKTOP>,,"},
+        {"folder icon", &InstallerSettings::desktop_folders, "1,F,%USERPATH%,<WP_DESKTOP>,,"},
+        {"program file", &InstallerSettings::desktop_programs, "1,P,%USERPATH%\\P.EXE,,<WP_DESKTOP>,,"},
+        {"program extra setup", &InstallerSettings::desktop_programs, "1,P,P.EXE,,<WP_DESKTOP>,,STARTUPDIR=%USERPATH%"},
+        {"program object id", &InstallerSettings::desktop_programs, "1,P,P.EXE,,<WP_DESKTOP>,<%USERPATH%>,"},
+        {"shadow target", &InstallerSettings::desktop_shadows, "1,S,%USERPATH%,<WP_DESKTOP>,"},
+        {"shadow location", &InstallerSettings::desktop_shadows, "1,S,<WP_DESKTOP>,%USERPATH%,"},
+        {"other class", &InstallerSettings::desktop_objects, "1,O,%USERPATH%,<WP_DESKTOP>,,"},
+        {"a line break written into the list", &InstallerSettings::desktop_objects, "1,O\nX,WPUrl,<WP_DESKTOP>,,"},
+    };
+    select({1});
+    ASSERT_TRUE(install_log_open());
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        messages.clear();
+        installer_settings = {};
+        set(installer_settings.*t.list, t.entry);
+        std::string before = installer_settings.desktop_objects ? std::string(installer_settings.desktop_objects) + "," : "";
+        set(installer_settings.desktop_objects, before + "1,Fine,WPUrl,<WP_DESKTOP>,,");
+        create_desktop_objects();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find("line break"), std::string::npos) << messages[0];
+        EXPECT_EQ(messages[0].find('\n'), std::string::npos);
+    }
+    install_log_close();
+    std::string fine = "<WPSObjectAdd>,Fine,WPUrl,<WP_DESKTOP>,,,\r\n", expected;
+    for (std::size_t i = 0; i < std::size(cases); ++i) expected += fine;
+    EXPECT_EQ(log_text(), expected);  // nothing of the refused objects, no forged record
+    for (const auto& o : objects()) EXPECT_EQ(o.title, "Fine");
+}
+
+TEST_F(DesktopObjects, TheLimitIsOnTheExpandedField) {
+    std::string title(4000, 't');
+    std::string raw = title;
+    for (int i = 0; i < 50; ++i) raw += "%ANYSTRING%";
+    ASSERT_GT(raw.size(), 4095u);
+    set(installer_settings.desktop_objects, "1," + raw + ",,<WP_DESKTOP>,,");
+    select({1});
+    ASSERT_TRUE(install_log_open());
+    create_desktop_objects();
+    install_log_close();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(log_text(), "<WPSObjectAdd>," + title + ",,<WP_DESKTOP>,,,\r\n");
+}
+
+TEST_F(DesktopObjects, AnObjectThatCannotBeRecordedIsNotMade) {
+    set(installer_settings.desktop_folders, "1,First,,<WP_DESKTOP>,<FIRST>,,1,Second,,<WP_DESKTOP>,<SECOND>,");
+    set(installer_settings.desktop_programs, "1,Third,T.EXE,,<WP_DESKTOP>,<THIRD>,");
+    select({1});
+    const std::string head = "[Tool]\r\n<Version>,1\r\n<Start>\r\n";
+    write_file(c("OS2/INSTALL/MVINST.LOG"), head);
+    const std::string first = "<WPSFolderAdd>,First,,<WP_DESKTOP>,<FIRST>,,\r\n";
+    ASSERT_TRUE(install_log_open());
+    {
+        DiskFullAt full(head.size() + first.size() + 5);  // the first record fits, the second does not
+        create_desktop_objects();
+    }
+    install_log_close();
+    EXPECT_EQ(log_text(), head + first);
+    auto all = objects();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].title, "First");
+    ASSERT_EQ(messages.size(), 1u);  // one message, not one for every object after it
+    EXPECT_NE(messages[0].find("\"Second\" and those after it were not created"), std::string::npos) << messages[0];
+}
+
+TEST_F(DesktopObjects, AKillAtAnyDiskStepLeavesNoObjectUnrecorded) {
+    set(installer_settings.desktop_folders, "1,Folder,,<WP_DESKTOP>,<TOOL_FOLDER>,");
+    set(installer_settings.desktop_programs, "1,Tool,T.EXE,,<TOOL_FOLDER>,<TOOL_EXE>,");
+    select({1});
+    const std::string head = "[Tool]\r\n<Version>,1\r\n<Start>\r\n";
+    const std::string records[] = {"<WPSFolderAdd>,Folder,,<WP_DESKTOP>,<TOOL_FOLDER>,,\r\n",
+                                   "<WPSProgramAdd>,Tool,T.EXE,,<TOOL_FOLDER>,<TOOL_EXE>,,\r\n"};
+    int steps_seen = 0;
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        write_file(c("OS2/INSTALL/MVINST.LOG"), head);
+        std::filesystem::remove(c("OS2/WPOBJECTS.DAT"));
+        int status = run_killed_at_step(step, [] {
+            install_log_open();
+            create_desktop_objects();
+        });
+        // The log is the head and whole records, in order; every object made is among them.
+        const std::string log = log_text();
+        std::string expected = head;
+        std::size_t recorded = 0;
+        while (recorded < 2 && log.size() > expected.size()) expected += records[recorded++];
+        EXPECT_EQ(log, expected);
+        std::vector<WpsObject> all;
+        ASSERT_TRUE(wps_list_objects(all));
+        EXPECT_LE(all.size(), recorded);
+        if (WIFEXITED(status)) {
+            EXPECT_EQ(recorded, 2u);
+            EXPECT_EQ(all.size(), 2u);
+            break;
+        }
+        ASSERT_TRUE(WIFSIGNALED(status));
+        ++steps_seen;
+    }
+    EXPECT_GE(steps_seen, 8);  // the log opened; per object its record, and the store's steps
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 #include "installer/install_state.h"
 #include "installer/settings.h"
 #include "test_support.h"
+#include "toolkit/platform/dos/dos.h"
 
 #include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -71,5 +74,26 @@ private:
     rlimit saved_{};
     void (*old_handler_)(int) = nullptr;
 };
+
+// Runs `work` in a child process that is killed at its step-th disk step (never when 0),
+// as a power cut would stop it; returns the child's wait status.
+inline int kill_at_step = 0, disk_steps_taken = 0;
+inline APIRET kill_at_counted_step(const char*, const std::string&) {
+    if (++disk_steps_taken == kill_at_step) ::kill(::getpid(), SIGKILL);
+    return NO_ERROR;
+}
+template <typename Work>
+int run_killed_at_step(int step, Work work) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        kill_at_step = step;
+        dos_disk_step_hook = kill_at_counted_step;
+        work();
+        std::_Exit(0);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) ADD_FAILURE() << "the child process did not run";
+    return status;
+}
 
 }  // namespace trellis_test

@@ -90,12 +90,12 @@ TEST_F(InstallLog, StripLineEndRemovesTwoAtMost) {
     }
 }
 
-TEST_F(InstallLog, PreviousInstallDirIsTheFirstDirectoryOfTheNewestSection) {
+TEST_F(InstallLog, PreviousInstallDirComesFromTheNewestSection) {
     struct Case { const char* what; std::string log; const char* application; std::string user_path; };
     const std::string older = "[Tool]\r\n<Version>,0.9\r\n<Start>\r\n<NewDir>,C:\\OLD\r\n";
     const Case cases[] = {
         {"newest section whatever its version", older + "[Tool]\r\n<Version>,2.0\r\n<Start>\r\n<NewDir>,D:\\APPS\r\n<NewDir>,D:\\APPS\\TOOL\r\n",
-         "Tool", "D:\\APPS"},
+         "Tool", "D:\\APPS\\TOOL"},
         {"another application after it", older + "[Other]\r\n<Version>,1\r\n<Start>\r\n<NewDir>,E:\\OTHER\r\n", "Tool", "C:\\OLD"},
         {"substring match of the name", "[Editor Pro]\r\n<Version>,1\r\n<Start>\r\n<NewDir>,E:\\EP\r\n", "Editor", "E:\\EP"},
         {"stops at the section's end", "[Tool]\r\n<Version>,1\r\n<Removed>\r\n<End>\r\n<NewDir>,E:\\AFTER\r\n", "Tool", "kept"},
@@ -115,6 +115,45 @@ TEST_F(InstallLog, PreviousInstallDirIsTheFirstDirectoryOfTheNewestSection) {
         set(installer_settings.application, t.application);
         find_previous_install_dir();
         EXPECT_STREQ(user_path, t.user_path.c_str());
+    }
+}
+
+// The run's destination, not the topmost folder it created: the head lists the created
+// ancestors first, and the first package's folders may follow without a break.
+TEST_F(InstallLog, PreviousInstallDirIsTheDestinationOfThatRun) {
+    struct Case { const char* what; const char* default_path; std::string records; const char* user_path; };
+    const Case cases[] = {
+        {"destination's parent existed", "C:\\APPS\\TOOL",
+         "<NewDir>,D:\\APPS\\TOOL\r\n<FileInst>,D:\\APPS\\TOOL\\TOOL.EXE\r\n", "D:\\APPS\\TOOL"},
+        {"ancestors created, files in the destination", "C:\\APPS\\TOOL",
+         "<NewDir>,D:\\APPS\r\n<NewDir>,D:\\APPS\\TOOL\r\n<NewDir>,D:\\APPS\\TOOL\\BIN\r\n"
+         "<FileInst>,D:\\APPS\\TOOL\\BIN\\A.EXE\r\n<FileInst>,D:\\APPS\\TOOL\\README\r\n", "D:\\APPS\\TOOL"},
+        {"ancestors created under another name", "C:\\APPS\\TOOL",
+         "<NewDir>,E:\\X\r\n<NewDir>,E:\\X\\Y\r\n<NewDir>,E:\\X\\Y\\MINE\r\n<FileInst>,E:\\X\\Y\\MINE\\M.EXE\r\n",
+         "E:\\X\\Y\\MINE"},
+        {"no package installed", "C:\\TOOL", "<NewDir>,D:\\APPS\r\n<NewDir>,D:\\APPS\\PROG\r\n", "D:\\APPS\\PROG"},
+        {"package in one folder, named like the default", "C:\\APPS\\TOOL",
+         "<NewDir>,C:\\APPS\r\n<NewDir>,C:\\APPS\\TOOL\r\n<NewDir>,C:\\APPS\\TOOL\\BIN\r\n<FileInst>,C:\\APPS\\TOOL\\BIN\\X\r\n",
+         "C:\\APPS\\TOOL"},
+        {"package folder named like the destination", "C:\\TOOL",
+         "<NewDir>,C:\\TOOL\r\n<NewDir>,C:\\TOOL\\TOOL\r\n<FileInst>,C:\\TOOL\\TOOL\\X\r\n", "C:\\TOOL"},
+        {"drive root as destination", "C:\\TOOL",
+         "<NewDir>,D:\\\r\n<NewDir>,D:\\BIN\r\n<FileInst>,D:\\BIN\\X\r\n", "D:\\"},
+        {"destination with a trailing backslash", "C:\\TOOL",
+         "<NewDir>,D:\\A\r\n<NewDir>,D:\\A\\B\r\n<NewDir>,D:\\A\\B\\\r\n<FileInst>,D:\\A\\B\\F\r\n", "D:\\A\\B\\"},
+        {"file outside the destination", "C:\\TOOL",
+         "<NewDir>,D:\\A\r\n<NewDir>,D:\\A\\B\r\n<FileInst>,C:\\OS2\\DLL\\X.DLL\r\n<FileInst>,D:\\A\\B\\F\r\n", "D:\\A\\B"},
+        {"other records end the head", "C:\\TOOL",
+         "<NewDir>,D:\\A\r\n<CFAddLine>,C:\\CONFIG.SYS,SET X=1\r\n<NewDir>,D:\\A\\B\r\n", "D:\\A"},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.what);
+        write_file(c("OS2/INSTALL/MVINST.LOG"), "[Tool]\r\n<Version>,1\r\n<Start>\r\n" + t.records);
+        std::strcpy(user_path, "kept");
+        set(installer_settings.application, "Tool");
+        set(installer_settings.default_path, t.default_path);
+        find_previous_install_dir();
+        EXPECT_STREQ(user_path, t.user_path);
     }
 }
 

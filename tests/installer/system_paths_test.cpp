@@ -27,6 +27,12 @@ TEST(TempDir, ComesFromTmpThenTempThenTheBootRoot) {
         {"C:\\A", "D:\\B", "C:\\A", NO_ERROR},
         {nullptr, nullptr, "C:\\", NO_ERROR},
         {long_value.c_str(), nullptr, "C:\\", ERROR_FILENAME_EXCED_RANGE},
+        // Host paths and other values that name no drive count as unset.
+        {"/tmp", nullptr, "C:\\", NO_ERROR},
+        {"/tmp", "d:\\temp", "D:\\TEMP", NO_ERROR},
+        {nullptr, "/var/tmp", "C:\\", NO_ERROR},
+        {"tmp", "\\\\server\\share", "C:\\", NO_ERROR},
+        {"", "1:\\X", "C:\\", NO_ERROR},
     };
     boot_drive = 'C';
     for (const auto& c : cases) {

@@ -1,9 +1,17 @@
 #include "test_support.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -68,6 +76,45 @@ std::string read_file(const fs::path& p) {
 void write_file(const fs::path& p, const std::string& bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+int start_program(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& out,
+                  const fs::path& err) {
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+        if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) _exit(126);
+        std::vector<char*> a;
+        for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+        a.push_back(nullptr);
+        execvp(a[0], a.data());
+        std::fprintf(stderr, "cannot start %s: %s\n", a[0], std::strerror(errno));
+        _exit(127);
+    }
+    return pid;
+}
+
+int wait_program(int pid, int seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (std::chrono::steady_clock::now() > end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+ProgramRun run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                       int timeout_seconds) {
+    ScratchDir io;
+    const fs::path out = io.path() / "stdout", err = io.path() / "stderr";
+    int code = wait_program(start_program(argv, env, out, err), timeout_seconds);
+    return ProgramRun{code, read_file(out), read_file(err)};
 }
 
 }  // namespace trellis_test

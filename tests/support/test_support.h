@@ -2,6 +2,7 @@
 #pragma once
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace trellis_test {
 
@@ -35,5 +36,23 @@ std::filesystem::path shared_dir();
 // Reads a whole host file; empty when it cannot be read.
 std::string read_file(const std::filesystem::path& p);
 void write_file(const std::filesystem::path& p, const std::string& bytes);
+
+// Starts a program as a separate process with `env` entries ("NAME=value") added to the test's
+// environment, its standard output and error going to the two files.
+int start_program(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                  const std::filesystem::path& out, const std::filesystem::path& err);
+// Its exit code, or -1 when it ended by a signal or had to be killed after `seconds`.
+int wait_program(int pid, int seconds);
+
+// A program run as a separate process, as a user starts it: `env` entries ("NAME=value") are
+// added to the test's environment, the output is captured. `code` is the exit code, or -1
+// when the program was killed by a signal or after `timeout_seconds`.
+struct ProgramRun {
+    int code;
+    std::string out;
+    std::string err;
+};
+ProgramRun run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
+                       int timeout_seconds = 120);
 
 }  // namespace trellis_test

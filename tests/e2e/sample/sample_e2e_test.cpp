@@ -22,45 +22,13 @@
 
 namespace fs = std::filesystem;
 using trellis_test::read_file;
+using trellis_test::start_program;
+using trellis_test::wait_program;
 using trellis_test::write_file;
 
 namespace {
 
 std::string sample_path() { return PAINT_SAMPLE_PATH; }
-
-// Runs argv with extra environment entries, standard output and error into files.
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& out,
-            const fs::path& err) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-        freopen(out.c_str(), "w", stdout);
-        freopen(err.c_str(), "w", stderr);
-        std::vector<char*> a;
-        for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-        a.push_back(nullptr);
-        execvp(a[0], a.data());
-        std::fprintf(stderr, "cannot start %s: %s\n", a[0], std::strerror(errno));
-        _exit(127);
-    }
-    return pid;
-}
-
-// The exit code, or -1 when the process had to be killed after `seconds`.
-int wait_exit(pid_t pid, int seconds) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    for (;;) {
-        int status = 0;
-        pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (std::chrono::steady_clock::now() > end) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
 
 bool wait_for_file_text(const fs::path& p, const std::string& text, int seconds) {
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -95,9 +63,9 @@ TEST(SampleE2E, DriverRunsAScriptHeadless) {
                "screenshot after.png class=PaintSample\n"
                "tree tree.json\n"
                "exit 0\n");
-    pid_t pid = spawn({sample_path()}, {"TRELLIS_DISPLAY=headless", "TRELLIS_DRIVER=" + script.string()},
+    pid_t pid = start_program({sample_path()}, {"TRELLIS_DISPLAY=headless", "TRELLIS_DRIVER=" + script.string()},
                       dir.path() / "out.txt", dir.path() / "err.txt");
-    ASSERT_EQ(wait_exit(pid, 60), 0) << read_file(dir.path() / "err.txt");
+    ASSERT_EQ(wait_program(pid, 60), 0) << read_file(dir.path() / "err.txt");
     std::string err = read_file(dir.path() / "err.txt");
     EXPECT_NE(err.find("run.txt:4: click class=PaintSample"), std::string::npos) << err;
     EXPECT_NE(read_file(dir.path() / "out.txt").find("paint-sample: click 1"), std::string::npos);
@@ -116,9 +84,9 @@ TEST(SampleE2E, FailedStepExitsWith97AndLeavesScreenshotAndTree) {
                "wait window title=\"Paint Sample\" timeout=10000\n"
                "wait window title=\"No Such Window\" timeout=300\n"
                "log never reached\n");
-    pid_t pid = spawn({sample_path()}, {"TRELLIS_DISPLAY=headless", "TRELLIS_DRIVER=" + script.string()},
+    pid_t pid = start_program({sample_path()}, {"TRELLIS_DISPLAY=headless", "TRELLIS_DRIVER=" + script.string()},
                       dir.path() / "out.txt", dir.path() / "err.txt");
-    EXPECT_EQ(wait_exit(pid, 60), 97);
+    EXPECT_EQ(wait_program(pid, 60), 97);
     std::string err = read_file(dir.path() / "err.txt");
     EXPECT_NE(err.find("fail.txt:2: FAILED: no window title=\"No Such Window\" within 300 ms"), std::string::npos) << err;
     EXPECT_EQ(err.find("never reached"), std::string::npos);
@@ -133,13 +101,13 @@ TEST(SampleE2E, BadStepAndMissingScriptAlsoExitWith97) {
     trellis_test::ScratchDir dir;
     fs::path script = dir.path() / "bad.txt";
     write_file(script, "frobnicate the window\n");
-    pid_t pid = spawn({sample_path()}, {"TRELLIS_DISPLAY=headless", "TRELLIS_DRIVER=" + script.string()},
+    pid_t pid = start_program({sample_path()}, {"TRELLIS_DISPLAY=headless", "TRELLIS_DRIVER=" + script.string()},
                       dir.path() / "out.txt", dir.path() / "err.txt");
-    EXPECT_EQ(wait_exit(pid, 60), 97);
+    EXPECT_EQ(wait_program(pid, 60), 97);
     EXPECT_NE(read_file(dir.path() / "err.txt").find("unknown step"), std::string::npos);
-    pid = spawn({sample_path()}, {"TRELLIS_DISPLAY=headless", "TRELLIS_DRIVER=" + (dir.path() / "none.txt").string()},
+    pid = start_program({sample_path()}, {"TRELLIS_DISPLAY=headless", "TRELLIS_DRIVER=" + (dir.path() / "none.txt").string()},
                 dir.path() / "out2.txt", dir.path() / "err2.txt");
-    EXPECT_EQ(wait_exit(pid, 60), 97);
+    EXPECT_EQ(wait_program(pid, 60), 97);
     EXPECT_NE(read_file(dir.path() / "err2.txt").find("cannot read script"), std::string::npos);
 }
 
@@ -151,9 +119,9 @@ TEST(SampleE2E, CloseRequestEndsTheProgramNormally) {
                "close\n"
                "wait gone title=\"Paint Sample\" timeout=10000\n"
                "sleep 5000\n");
-    pid_t pid = spawn({sample_path()}, {"TRELLIS_DISPLAY=headless", "TRELLIS_DRIVER=" + script.string()},
+    pid_t pid = start_program({sample_path()}, {"TRELLIS_DISPLAY=headless", "TRELLIS_DRIVER=" + script.string()},
                       dir.path() / "out.txt", dir.path() / "err.txt");
-    EXPECT_EQ(wait_exit(pid, 60), 0) << read_file(dir.path() / "err.txt");
+    EXPECT_EQ(wait_program(pid, 60), 0) << read_file(dir.path() / "err.txt");
     EXPECT_NE(read_file(dir.path() / "out.txt").find("paint-sample: closed after 0 clicks"), std::string::npos);
 }
 
@@ -176,7 +144,7 @@ TEST(SampleE2E, SdlUnderXvfbTakesRealClicksAndKeys) {
     ASSERT_GT(n, 0) << "no free X display number";
     std::string disp = ":" + std::to_string(n);
     trellis_test::ScratchDir dir;
-    pid_t xvfb = spawn({"Xvfb", disp, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, dir.path() / "xvfb.out",
+    pid_t xvfb = start_program({"Xvfb", disp, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, dir.path() / "xvfb.out",
                        dir.path() / "xvfb.err");
     struct Killer {
         pid_t pid;
@@ -200,7 +168,7 @@ TEST(SampleE2E, SdlUnderXvfbTakesRealClicksAndKeys) {
                "log ready for typing\n"
                "wait text \"Typed: hi\" timeout=30000\n"
                "exit 0\n");
-    pid_t app = spawn({sample_path()}, {"TRELLIS_DISPLAY=sdl", "DISPLAY=" + disp, "TRELLIS_DRIVER=" + script.string()},
+    pid_t app = start_program({sample_path()}, {"TRELLIS_DISPLAY=sdl", "DISPLAY=" + disp, "TRELLIS_DRIVER=" + script.string()},
                       dir.path() / "out.txt", dir.path() / "err.txt");
     ASSERT_TRUE(wait_for_file_text(dir.path() / "err.txt", "ready for the click", 30)) << read_file(dir.path() / "err.txt");
     // The sample's client centre in desktop pixels from the top left: the SDL window shows the
@@ -218,7 +186,7 @@ TEST(SampleE2E, SdlUnderXvfbTakesRealClicksAndKeys) {
     ASSERT_TRUE(wait_for_file_text(dir.path() / "err.txt", "ready for typing", 30)) << read_file(dir.path() / "err.txt");
     std::string type = "DISPLAY=" + disp + " xdotool type --delay 40 hi";
     EXPECT_EQ(std::system(type.c_str()), 0);
-    EXPECT_EQ(wait_exit(app, 60), 0) << read_file(dir.path() / "err.txt");
+    EXPECT_EQ(wait_program(app, 60), 0) << read_file(dir.path() / "err.txt");
     EXPECT_NE(read_file(dir.path() / "out.txt").find("paint-sample: click 1"), std::string::npos);
     EXPECT_EQ(lamp_colour(dir.path() / "clicked.png"), kGreen);
 }

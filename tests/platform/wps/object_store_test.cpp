@@ -1,7 +1,11 @@
 #include "test_support.h"
+#include "toolkit/platform/dos/dos.h"
 #include "toolkit/platform/wps/wps.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace trellis_test;
 
@@ -16,6 +20,8 @@ protected:
         return objects;
     }
     std::filesystem::path store() const { return drives_.host('C') / "OS2" / "WPOBJECTS.DAT"; }
+    std::filesystem::path beside_store(const char* suffix) const { return store().string() + suffix; }
+    ~ObjectStore() override { dos_disk_step_hook = nullptr; }
     TestDrives drives_;
 };
 
@@ -96,6 +102,101 @@ TEST_F(ObjectStore, DamagedStoreLinesCostOnlyTheirObject) {
     EXPECT_FALSE(wps_list_objects(objects));
     EXPECT_EQ(WinCreateObject("WPFolder", "X", "", "<WP_DESKTOP>", 0), 0u);  // never overwrites what it cannot read
     EXPECT_EQ(read_file(store()), "not a store\n");
+}
+
+TEST_F(ObjectStore, PlantedLinksAtTheStoresNamesLeadNowhere) {
+    ASSERT_NE(WinCreateObject("WPFolder", "Kept", "OBJECTID=<KEPT>", "<WP_DESKTOP>", 0), 0u);
+    const std::string before = read_file(store());
+    ScratchDir outside;
+    write_file(outside.path() / "victim", "outside");
+
+    // The scratch name of a new store is cleared of the link; the change goes ahead.
+    std::filesystem::create_symlink(outside.path() / "victim", beside_store(".new"));
+    EXPECT_NE(WinCreateObject("WPFolder", "Next", "OBJECTID=<NEXT>", "<WP_DESKTOP>", 0), 0u);
+    EXPECT_EQ(read_file(outside.path() / "victim"), "outside");
+    EXPECT_FALSE(std::filesystem::is_symlink(store()));
+    EXPECT_EQ(all().size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(beside_store(".new")) || std::filesystem::is_symlink(beside_store(".new")));
+
+    // A lock that leads off the drive cannot be held: nothing changes.
+    const std::string two = read_file(store());
+    std::filesystem::remove(beside_store(".lock"));
+    std::filesystem::create_symlink(outside.path() / "victim", beside_store(".lock"));
+    EXPECT_EQ(WinCreateObject("WPFolder", "Third", "", "<WP_DESKTOP>", 0), 0u);
+    EXPECT_EQ(read_file(outside.path() / "victim"), "outside");
+    EXPECT_EQ(read_file(store()), two);
+
+    // A store that is itself a link off the drive is neither read nor replaced.
+    std::filesystem::remove(beside_store(".lock"));
+    std::filesystem::rename(store(), outside.path() / "WPOBJECTS.DAT");
+    std::filesystem::create_symlink(outside.path() / "WPOBJECTS.DAT", store());
+    std::vector<WpsObject> objects;
+    EXPECT_FALSE(wps_list_objects(objects));
+    EXPECT_EQ(WinCreateObject("WPFolder", "Fourth", "", "<WP_DESKTOP>", 0), 0u);
+    EXPECT_EQ(read_file(outside.path() / "WPOBJECTS.DAT"), two);
+    EXPECT_NE(before, two);
+}
+
+const char* refused_call = nullptr;
+APIRET refuse_call(const char* call, const std::string&) {
+    return std::string(call) == refused_call ? ERROR_DISK_FULL : NO_ERROR;
+}
+
+TEST_F(ObjectStore, AFailedDiskStepLeavesTheStoreAsItWas) {
+    ASSERT_NE(WinCreateObject("WPFolder", "Kept", "OBJECTID=<KEPT>", "<WP_DESKTOP>", 0), 0u);
+    const std::string before = read_file(store());
+    for (const char* call : {"DosOpen", "DosWrite", "DosResetBuffer", "dos_replace_file"}) {
+        SCOPED_TRACE(call);
+        refused_call = call;
+        dos_disk_step_hook = refuse_call;
+        EXPECT_EQ(WinCreateObject("WPFolder", "New", "OBJECTID=<NEW>", "<WP_DESKTOP>", 0), 0u);
+        EXPECT_EQ(WinCreateObject("WPFolder", "Kept 2", "OBJECTID=<KEPT>", "<WP_DESKTOP>", CO_UPDATEIFEXISTS), 0u);
+        dos_disk_step_hook = nullptr;
+        EXPECT_EQ(read_file(store()), before);
+        EXPECT_FALSE(std::filesystem::exists(beside_store(".new")));
+    }
+}
+
+int kill_at_step = 0, steps_taken = 0;
+APIRET kill_here(const char*, const std::string&) {
+    if (++steps_taken == kill_at_step) ::kill(::getpid(), SIGKILL);
+    return NO_ERROR;
+}
+
+TEST_F(ObjectStore, AProcessKilledAtAnyDiskStepLeavesTheOldOrTheNewStore) {
+    ASSERT_NE(WinCreateObject("WPFolder", "Kept", "OBJECTID=<KEPT>", "<WP_DESKTOP>", 0), 0u);
+    const std::string old_store = read_file(store());
+    std::string new_store;
+    int steps_seen = 0;
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        write_file(store(), old_store);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            kill_at_step = step;
+            dos_disk_step_hook = kill_here;
+            std::_Exit(WinCreateObject("WPProgram", "Tool", "EXENAME=T.EXE;OBJECTID=<TOOL>", "<KEPT>", 0) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        std::string now = read_file(store());
+        if (WIFEXITED(status)) {
+            ASSERT_EQ(WEXITSTATUS(status), 0);
+            EXPECT_NE(now, old_store);
+            EXPECT_TRUE(new_store.empty() || now == new_store);
+            break;
+        }
+        ASSERT_TRUE(WIFSIGNALED(status));
+        ++steps_seen;
+        EXPECT_TRUE(now == old_store || (now.size() > old_store.size() && now.compare(0, old_store.size(), old_store) == 0))
+            << now;
+        if (now != old_store) new_store = now;
+        // The next change, by another process, is not held up by what the killed one left.
+        EXPECT_NE(WinCreateObject("WPFolder", "After", "", "<WP_DESKTOP>", 0), 0u);
+        EXPECT_FALSE(std::filesystem::exists(beside_store(".new")));
+    }
+    EXPECT_GE(steps_seen, 3);  // the new store opened, written, flushed, put in place
 }
 
 }  // namespace

@@ -490,5 +490,40 @@ void dos_reset_for_tests();
 // The calling thread's number (1 for the process's first thread).
 TID dos_current_tid();
 
+// Replacing files safely. Each of these reaches the disk only through the drive's checks: no
+// symbolic link is followed out of the drive, none at the name acted on is written through.
+// A "scratch name" is one the caller owns for the moment (a temporary beside the real file):
+// whatever file or link was left under it, by a run that was killed or planted there, is
+// removed first; a folder there is not, and makes the call fail.
+
+// Writes bytes as a new file under a scratch name, created with the FILE_* attributes given,
+// in pieces, then flushed to the disk. On failure nothing is left under the name.
+APIRET dos_write_new_file(const char* os2_path, const std::string& bytes, ULONG attributes);
+// Puts the file at `from` in place of `to` in one step, both on one drive, and flushes the
+// folder: at every moment, power cuts included, `to` names the old or the new file whole.
+// `to` may be missing, a file (read-only too: the caller decides) or a link (the link itself
+// is replaced); `from` must be a file. Two names of one file leave only `to`.
+APIRET dos_replace_file(const char* from, const char* to);
+// Gives the file at `existing` a second name, a scratch name on the same drive, and flushes
+// the folder. Where the drive cannot give a file two names, the new name becomes a flushed
+// copy with the same attributes.
+APIRET dos_link_file(const char* existing, const char* new_name);
+// Removes the file or link at a scratch name (read-only or not) without following it; a
+// missing one is no error.
+APIRET dos_discard_file(const char* os2_path);
+// Makes a file's data, or a folder's entries, durable on the disk.
+APIRET dos_flush_path(const char* os2_path);
+// Waits for and holds an exclusive lock on an open file against other processes, until the
+// handle is closed. (Sharing modes hold only between the opens of one process.)
+APIRET dos_lock_file(HFILE file);
+
+// Fault injection for tests. When set, called before each call that changes a disk: a file
+// created or opened for writing, each write (dos_write_new_file writes 4096 bytes at a
+// time), a size change, a flush, a delete, a move, a link, a replacement, a folder made or
+// removed, attributes set. `call` names the call ("DosWrite", "dos_replace_file", ...) and
+// `host_path` the host file it acts on. A result other than NO_ERROR makes the call fail
+// with that code before it has changed anything.
+extern APIRET (*dos_disk_step_hook)(const char* call, const std::string& host_path);
+
 // The profile calls live beside the control program; one include brings both.
 #include "../profile/profile.h"

@@ -3,9 +3,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+APIRET (*dos_disk_step_hook)(const char* call, const std::string& host_path) = nullptr;
 
 namespace dos {
 namespace {
@@ -55,6 +59,10 @@ APIRET write_all(int fd, const void* buf, ULONG cb, ULONG& done) {
 
 bool read_only(const struct stat& st) { return !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR); }
 
+APIRET disk_step(const char* call, const std::string& host) {
+    return dos_disk_step_hook ? dos_disk_step_hook(call, host) : NO_ERROR;
+}
+
 }  // namespace
 
 bool file_is_open(dev_t dev, ino_t ino) {
@@ -92,6 +100,8 @@ APIRET DosOpen(PCSZ pszFileName, PHFILE pHf, PULONG pulAction, ULONG cbFile, ULO
     if (r.parts.empty()) return ERROR_ACCESS_DENIED;  // the root is no file
 
     const bool wants_write = access != OPEN_ACCESS_READONLY;
+    if (wants_write || (!r.exists && if_new) || if_exists == OPEN_ACTION_REPLACE_IF_EXISTS)
+        if (APIRET e = disk_step("DosOpen", r.host)) return e;
     int flags = O_CLOEXEC | O_NOCTTY;
     flags |= access == OPEN_ACCESS_READONLY ? O_RDONLY : access == OPEN_ACCESS_WRITEONLY ? O_WRONLY : O_RDWR;
     ULONG action;
@@ -195,6 +205,7 @@ APIRET DosWrite(HFILE hFile, const void* pBuffer, ULONG cbWrite, PULONG pcbActua
     if (!f) return ERROR_INVALID_HANDLE;
     if (f->access == OPEN_ACCESS_READONLY) return ERROR_ACCESS_DENIED;
     if (!pBuffer && cbWrite) return ERROR_INVALID_PARAMETER;
+    if (APIRET e = disk_step("DosWrite", f->host)) return e;
     std::lock_guard<std::mutex> g(f->mu);
     ULONG done = 0;
     // A full disk is both counted short and reported, so no caller mistakes it for success.
@@ -227,6 +238,7 @@ APIRET DosSetFileSize(HFILE hFile, ULONG cbSize) {
     auto f = files().get(hFile);
     if (!f) return ERROR_INVALID_HANDLE;
     if (f->access == OPEN_ACCESS_READONLY) return ERROR_ACCESS_DENIED;
+    if (APIRET e = disk_step("DosSetFileSize", f->host)) return e;
     if (::ftruncate(f->fd, cbSize) != 0) return from_errno(errno);
     return NO_ERROR;
 }
@@ -234,7 +246,9 @@ APIRET DosSetFileSize(HFILE hFile, ULONG cbSize) {
 APIRET DosResetBuffer(HFILE hFile) {
     auto f = files().get(hFile);
     if (!f) return ERROR_INVALID_HANDLE;
-    if (f->access != OPEN_ACCESS_READONLY && ::fsync(f->fd) != 0 && errno != EINVAL) return from_errno(errno);
+    if (f->access == OPEN_ACCESS_READONLY) return NO_ERROR;
+    if (APIRET e = disk_step("DosResetBuffer", f->host)) return e;
+    if (::fsync(f->fd) != 0 && errno != EINVAL) return from_errno(errno);
     return NO_ERROR;
 }
 
@@ -257,6 +271,7 @@ APIRET DosSetFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoB
     if (!pInfoBuf) return ERROR_INVALID_PARAMETER;
     if (cbInfoBuf < sizeof(FILESTATUS3)) return ERROR_INSUFFICIENT_BUFFER;
     if (f->access == OPEN_ACCESS_READONLY) return ERROR_ACCESS_DENIED;
+    if (APIRET e = disk_step("DosSetFileInfo", f->host)) return e;
     return apply_status(f->host, *static_cast<FILESTATUS3*>(pInfoBuf));
 }
 
@@ -266,6 +281,7 @@ APIRET DosDelete(PCSZ pszFile) {
     if (r.parts.empty() || S_ISDIR(r.st.st_mode)) return ERROR_ACCESS_DENIED;
     if (read_only(r.st)) return ERROR_ACCESS_DENIED;
     if (file_is_open(r.st.st_dev, r.st.st_ino)) return ERROR_SHARING_VIOLATION;
+    if (APIRET e = disk_step("DosDelete", r.host)) return e;
     if (::unlink(r.host.c_str()) != 0) return from_errno(errno);
     return NO_ERROR;
 }
@@ -293,6 +309,7 @@ APIRET DosMove(PCSZ pszOld, PCSZ pszNew) {
     // A folder cannot move into itself.
     if (S_ISDIR(from.st.st_mode) && target.compare(0, from.host.size() + 1, from.host + "/") == 0)
         return ERROR_ACCESS_DENIED;
+    if (APIRET e = disk_step("DosMove", target)) return e;
     if (::renameat2(AT_FDCWD, from.host.c_str(), AT_FDCWD, target.c_str(), to.exists ? 0 : RENAME_NOREPLACE) != 0) {
         if (errno == EINVAL || errno == ENOSYS) {
             if (!to.exists && ::access(target.c_str(), F_OK) == 0) return ERROR_ACCESS_DENIED;
@@ -353,6 +370,7 @@ APIRET DosCreateDir(PCSZ pszDirName, PEAOP2) {
     if (rc == ERROR_FILE_NOT_FOUND) rc = ERROR_PATH_NOT_FOUND;
     if (rc) return rc;
     if (r.exists) return ERROR_ACCESS_DENIED;
+    if (APIRET e = disk_step("DosCreateDir", r.host)) return e;
     if (::mkdir(r.host.c_str(), 0777) != 0) return from_errno(errno, ERROR_PATH_NOT_FOUND);
     return NO_ERROR;
 }
@@ -365,6 +383,7 @@ APIRET DosDeleteDir(PCSZ pszDir) {
     if (!S_ISDIR(r.st.st_mode)) return ERROR_ACCESS_DENIED;
     if (r.parts.empty()) return ERROR_ACCESS_DENIED;
     if (is_current_dir(r.host)) return ERROR_CURRENT_DIRECTORY;
+    if (APIRET e = disk_step("DosDeleteDir", r.host)) return e;
     if (::rmdir(r.host.c_str()) != 0) return from_errno(errno, ERROR_PATH_NOT_FOUND);
     return NO_ERROR;
 }
@@ -399,5 +418,190 @@ APIRET DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG
     const auto& fs = *static_cast<const FILESTATUS3*>(pInfoBuf);
     if (fs.attrFile & ~ULONG(FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED | FILE_DIRECTORY))
         return ERROR_INVALID_PARAMETER;
+    if (APIRET e = disk_step("DosSetPathInfo", r.host)) return e;
     return apply_status(r.host, fs);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Replacing files safely (helpers of dos.h).
+
+namespace {
+
+// One name in a folder, reached without following the name itself: the folder is resolved
+// through the drive's checks and opened so that the calls below act relative to it.
+struct Entry {
+    char drive = 0;
+    int dir = -1;       // the folder, opened for *at() calls and for flushing it
+    std::string name;   // as it exists (case matched) or as given
+    std::string host;   // for the hook and for messages
+    bool exists = false;
+    struct stat st {};  // of the entry itself, when it exists (links not followed)
+    Entry() = default;
+    Entry(const Entry&) = delete;
+    Entry& operator=(const Entry&) = delete;
+    ~Entry() {
+        if (dir >= 0) ::close(dir);
+    }
+};
+
+APIRET find_entry_at(const char* os2_path, Entry& e) {
+    if (!os2_path) return ERROR_INVALID_PARAMETER;
+    // Every component is checked as a name first; a link out of the drive only shows up as
+    // access denied, which the folder's own resolution below settles.
+    Resolved lexical;
+    APIRET rc = resolve(os2_path, Want::Lexical, lexical);
+    if (rc && rc != ERROR_ACCESS_DENIED) return rc;
+    std::string path = os2_path;
+    std::size_t cut = path.find_last_of("\\/");
+    std::string folder;
+    if (cut != std::string::npos) folder = path.substr(0, cut + 1);
+    else if (path.size() >= 2 && path[1] == ':') folder = path.substr(0, 2), cut = 1;
+    else folder = ".";
+    std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("*?") != std::string::npos)
+        return ERROR_INVALID_NAME;
+
+    Resolved parent;
+    if (APIRET prc = resolve(folder.c_str(), Want::Existing, parent))
+        return prc == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : prc;
+    if (!S_ISDIR(parent.st.st_mode)) return ERROR_PATH_NOT_FOUND;
+    e.drive = parent.drive;
+    e.dir = open_beneath(parent, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (e.dir < 0) return from_errno(errno, ERROR_PATH_NOT_FOUND);
+    e.name = name;
+    if (::fstatat(e.dir, name.c_str(), &e.st, AT_SYMLINK_NOFOLLOW) == 0) {
+        e.exists = true;
+    } else if (DIR* d = ::opendir(parent.host.c_str())) {
+        // Names match without regard to case; the first in name order wins, as in resolve.
+        std::string found;
+        while (dirent* de = ::readdir(d)) {
+            std::string n = de->d_name;
+            if (same_name(n, name) && (found.empty() || n < found)) found = n;
+        }
+        ::closedir(d);
+        if (!found.empty() && ::fstatat(e.dir, found.c_str(), &e.st, AT_SYMLINK_NOFOLLOW) == 0) {
+            e.name = found;
+            e.exists = true;
+        }
+    }
+    e.host = (parent.host == "/" ? "" : parent.host) + "/" + e.name;
+    return NO_ERROR;
+}
+
+APIRET flush_folder(const Entry& e) { return ::fsync(e.dir) == 0 ? NO_ERROR : from_errno(errno); }
+
+// Clears a scratch name: a file or link goes, a folder stays and refuses.
+APIRET clear_scratch(Entry& e) {
+    if (!e.exists) return NO_ERROR;
+    if (S_ISDIR(e.st.st_mode)) return ERROR_ACCESS_DENIED;
+    if (APIRET rc = disk_step("dos_discard_file", e.host)) return rc;
+    if (::unlinkat(e.dir, e.name.c_str(), 0) != 0 && errno != ENOENT) return from_errno(errno);
+    e.exists = false;
+    return NO_ERROR;
+}
+
+}  // namespace
+
+APIRET dos_discard_file(const char* os2_path) {
+    Entry e;
+    if (APIRET rc = find_entry_at(os2_path, e)) return rc;
+    return clear_scratch(e);
+}
+
+APIRET dos_write_new_file(const char* os2_path, const std::string& bytes, ULONG attributes) {
+    if (bytes.size() > 0xFFFFFFFFu) return ERROR_INVALID_PARAMETER;
+    Entry e;
+    if (APIRET rc = find_entry_at(os2_path, e)) return rc;
+    if (APIRET rc = clear_scratch(e)) return rc;
+    HFILE file = 0;
+    ULONG action = 0;
+    APIRET rc = DosOpen(os2_path, &file, &action, 0, attributes, OPEN_ACTION_FAIL_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW,
+                        OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYREADWRITE, nullptr);
+    if (rc) return rc;
+    // In pieces, so that a test can stop the process between any two of them.
+    constexpr std::size_t PIECE = 4096;
+    for (std::size_t done = 0; rc == NO_ERROR && done < bytes.size();) {
+        ULONG n = static_cast<ULONG>(std::min(PIECE, bytes.size() - done)), written = 0;
+        rc = DosWrite(file, bytes.data() + done, n, &written);
+        if (rc == NO_ERROR && written != n) rc = ERROR_DISK_FULL;
+        done += written;
+    }
+    if (rc == NO_ERROR) rc = DosResetBuffer(file);
+    DosClose(file);
+    if (rc) ::unlinkat(e.dir, e.name.c_str(), 0);
+    return rc;
+}
+
+APIRET dos_replace_file(const char* from, const char* to) {
+    Entry source, target;
+    if (APIRET rc = find_entry_at(from, source)) return rc;
+    if (APIRET rc = find_entry_at(to, target)) return rc;
+    if (!source.exists) return ERROR_FILE_NOT_FOUND;
+    if (!S_ISREG(source.st.st_mode)) return ERROR_ACCESS_DENIED;
+    if (source.drive != target.drive) return ERROR_NOT_SAME_DEVICE;
+    if (target.exists && S_ISDIR(target.st.st_mode)) return ERROR_ACCESS_DENIED;
+    if (APIRET rc = disk_step("dos_replace_file", target.host)) return rc;
+    if (target.exists && target.st.st_dev == source.st.st_dev && target.st.st_ino == source.st.st_ino) {
+        // Two names of one file: rename() would keep both, and `from` would linger.
+        if (::unlinkat(source.dir, source.name.c_str(), 0) != 0) return from_errno(errno);
+    } else if (::renameat(source.dir, source.name.c_str(), target.dir, target.name.c_str()) != 0) {
+        return from_errno(errno);
+    }
+    // The replacement has happened; a folder that cannot be flushed does not undo it.
+    flush_folder(target);
+    return NO_ERROR;
+}
+
+APIRET dos_link_file(const char* existing, const char* new_name) {
+    Resolved r;
+    if (APIRET rc = resolve(existing, Want::Existing, r)) return rc;
+    if (!S_ISREG(r.st.st_mode)) return ERROR_ACCESS_DENIED;
+    Entry e;
+    if (APIRET rc = find_entry_at(new_name, e)) return rc;
+    if (e.drive != r.drive) return ERROR_NOT_SAME_DEVICE;
+    if (APIRET rc = clear_scratch(e)) return rc;
+    int fd = open_beneath(r, O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
+    if (fd < 0) return from_errno(errno);
+    if (APIRET rc = disk_step("dos_link_file", e.host)) {
+        ::close(fd);
+        return rc;
+    }
+    // The descriptor, not the name, is linked: nothing swapped in since it was opened is.
+    std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), e.dir, e.name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        ::close(fd);
+        return flush_folder(e);
+    }
+    std::string bytes;
+    char buf[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0) bytes.append(buf, static_cast<std::size_t>(n));
+    int read_error = n < 0 ? errno : 0;
+    struct stat st;
+    ULONG attributes = ::fstat(fd, &st) == 0 ? read_attributes_fd(fd, st) & ~ULONG(FILE_DIRECTORY) : FILE_NORMAL;
+    ::close(fd);
+    if (read_error) return from_errno(read_error);
+    if (APIRET rc = dos_write_new_file(new_name, bytes, attributes)) return rc;
+    return flush_folder(e);
+}
+
+APIRET dos_flush_path(const char* os2_path) {
+    Resolved r;
+    if (APIRET rc = resolve(os2_path, Want::Existing, r)) return rc;
+    int fd = open_beneath(r, O_RDONLY | O_CLOEXEC | O_NOCTTY | (S_ISDIR(r.st.st_mode) ? O_DIRECTORY : 0), 0);
+    if (fd < 0) return from_errno(errno);
+    APIRET rc = disk_step("dos_flush_path", r.host);
+    if (rc == NO_ERROR && ::fsync(fd) != 0 && errno != EINVAL) rc = from_errno(errno);
+    ::close(fd);
+    return rc;
+}
+
+APIRET dos_lock_file(HFILE file) {
+    auto f = files().get(file);
+    if (!f) return ERROR_INVALID_HANDLE;
+    while (::flock(f->fd, LOCK_EX) != 0)
+        if (errno != EINTR) return from_errno(errno);
+    return NO_ERROR;
 }

@@ -4,15 +4,10 @@
 #include "../dos/dos.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
 #include <strings.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -28,10 +23,6 @@ const char* const SYSTEM_FOLDERS[] = {
 const char* const CLASSES[] = {"WPFolder", "WPProgram", "WPShadow", "WPDataFile", "WPUrl", "WPUrlFolder", "WPAbstract"};
 
 std::mutex store_lock;
-
-bool host_path(const std::string& os2_path, std::string& host) {
-    return dos_resolve_path(os2_path.c_str(), host, true) == NO_ERROR;
-}
 
 std::string store_os2_path() {
     ULONG drive = 0;
@@ -68,16 +59,26 @@ std::string unescape(const std::string& s) {
     return out;
 }
 
-bool read_store(const std::string& host, std::vector<WpsObject>& objects) {
-    objects.clear();
-    int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT;
-    std::string text;
+// The store's text; a store not made yet reads as empty. False when it cannot be read.
+bool read_store_text(const std::string& path, std::string& text) {
+    text.clear();
+    HFILE file = 0;
+    ULONG action = 0;
+    APIRET rc = DosOpen(path.c_str(), &file, &action, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW,
+                        OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE, nullptr);
+    if (rc == ERROR_OPEN_FAILED) return true;
+    if (rc) return false;
     char buf[65536];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
-    ::close(fd);
-    if (n < 0) return false;
+    ULONG got = 0;
+    while ((rc = DosRead(file, buf, sizeof buf, &got)) == NO_ERROR && got) text.append(buf, got);
+    DosClose(file);
+    return rc == NO_ERROR;
+}
+
+bool read_store(const std::string& path, std::vector<WpsObject>& objects) {
+    objects.clear();
+    std::string text;
+    if (!read_store_text(path, text)) return false;
     std::size_t pos = 0;
     bool first = true;
     while (pos < text.size()) {
@@ -105,46 +106,49 @@ bool read_store(const std::string& host, std::vector<WpsObject>& objects) {
     return true;
 }
 
-// A whole new store beside the old one, flushed, then renamed over it.
-bool write_store(const std::string& host, const std::vector<WpsObject>& objects) {
+// A whole new store under a scratch name beside the old one, flushed, then put in its place
+// in one step: a reader, or a process killed at any moment, sees the old or the new store.
+bool write_store(const std::string& path, const std::vector<WpsObject>& objects) {
     std::string text = std::string(STORE_HEADER) + "\n";
     for (const auto& o : objects)
         text += std::to_string(o.handle) + "\t" + escape(o.class_name) + "\t" + escape(o.title) + "\t" +
                 escape(o.location) + "\t" + escape(o.object_id) + "\t" + escape(o.setup) + "\n";
-    std::string temp = host + ".new";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), host.c_str()) != 0) {
-        ::unlink(temp.c_str());
+    std::string temp = path + ".new";
+    if (dos_write_new_file(temp.c_str(), text, FILE_NORMAL) != NO_ERROR) return false;
+    if (dos_replace_file(temp.c_str(), path.c_str()) != NO_ERROR) {
+        dos_discard_file(temp.c_str());
         return false;
     }
     return true;
 }
 
 // Holds the store for one change: the process lock for threads, a file lock for other
-// processes that share the boot drive.
+// processes that share the boot drive. Every file is reached through the control program,
+// so a link planted at the store's names leads nowhere off the drive.
 class StoreAccess {
 public:
-    StoreAccess() : hold_(store_lock) {
-        if (!host_path(store_os2_path(), host_)) return;
-        std::string folder = host_.substr(0, host_.rfind('/'));
-        ::mkdir(folder.c_str(), 0755);
-        lock_fd_ = ::open((host_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (lock_fd_ >= 0) ::flock(lock_fd_, LOCK_EX);
-        ok_ = read_store(host_, objects);
+    StoreAccess() : hold_(store_lock), path_(store_os2_path()) {
+        DosCreateDir(path_.substr(0, path_.rfind('\\')).c_str(), nullptr);  // \OS2, when missing
+        ULONG action = 0;
+        if (DosOpen((path_ + ".lock").c_str(), &lock_, &action, 0, FILE_NORMAL,
+                    OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW, OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYNONE,
+                    nullptr) != NO_ERROR ||
+            dos_lock_file(lock_) != NO_ERROR)
+            return;
+        ok_ = read_store(path_, objects);
     }
     ~StoreAccess() {
-        if (lock_fd_ >= 0) ::close(lock_fd_);
+        if (lock_) DosClose(lock_);
     }
+    StoreAccess(const StoreAccess&) = delete;
+    StoreAccess& operator=(const StoreAccess&) = delete;
     bool ok() const { return ok_; }
-    bool save() { return write_store(host_, objects); }
+    bool save() { return write_store(path_, objects); }
     std::vector<WpsObject> objects;
 private:
     std::lock_guard<std::mutex> hold_;
-    std::string host_;
-    int lock_fd_ = -1;
+    std::string path_;
+    HFILE lock_ = 0;
     bool ok_ = false;
 };
 
@@ -187,9 +191,9 @@ bool location_exists(const std::vector<WpsObject>& objects, const std::string& l
             if (iequal(o.object_id, location) && o.class_name == "WPFolder") return true;
         return false;
     }
-    std::string host;
-    struct stat st;
-    return host_path(location, host) && ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    FILESTATUS3 status{};
+    return DosQueryPathInfo(location.c_str(), FIL_STANDARD, &status, sizeof status) == NO_ERROR &&
+           (status.attrFile & FILE_DIRECTORY);
 }
 
 }  // namespace
@@ -252,7 +256,5 @@ BOOL WinDestroyObject(HOBJECT hObject) {
 
 bool wps_list_objects(std::vector<WpsObject>& objects) {
     std::lock_guard<std::mutex> hold(store_lock);
-    std::string host;
-    if (!host_path(store_os2_path(), host)) return false;
-    return read_store(host, objects);
+    return read_store(store_os2_path(), objects);
 }
