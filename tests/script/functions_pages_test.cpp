@@ -8,22 +8,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
 using trellis_test::read_file;
+using trellis_test::ProgramRun;
 using trellis_test::ScratchDir;
 using trellis_test::write_file;
 
@@ -63,11 +56,6 @@ std::vector<unsigned char> archive_of(const Files& files) {
     return out;
 }
 
-struct Outcome {
-    int exit_code;  // -1 when it had to be killed
-    std::string out;
-    std::string err;
-};
 
 class Pages : public ::testing::Test {
 protected:
@@ -93,51 +81,24 @@ protected:
 
     // Runs the installer with the page REXX and the driver steps; the driver ends the
     // process with exit code 5 once its last step has passed.
-    Outcome run(const std::string& page, const std::string& driver, const std::string& a = "",
+    ProgramRun run(const std::string& page, const std::string& driver, const std::string& a = "",
             const std::string& b = "") {
         const fs::path steps = work.path() / "driver.txt";
         write_file(steps, driver);
-        const fs::path out = work.path() / "out.txt", err = work.path() / "err.txt";
         fs::create_directories(work.path() / "c");
-        std::vector<std::string> env = {
-            "TRELLIS_DISPLAY=headless",  "TRELLIS_DRIVER=" + steps.string(),
-            "TRELLIS_DRIVES=C=" + (work.path() / "c").string(), "TRELLIS_BOOT_DRIVE=C",
-            "FUNCS_PAGE=" + page, "FUNCS_A=" + a, "FUNCS_B=" + b,
-        };
-        pid_t pid = fork();
-        if (pid == 0) {
-            for (std::string& e : env) putenv(e.data());
-            if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(126);
-            std::string exe = installer().string();
-            char* argv[] = {exe.data(), nullptr};
-            execv(argv[0], argv);
-            _exit(127);
-        }
-        Outcome r{-1, "", ""};
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        for (;;) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-                break;
-            }
-            if (std::chrono::steady_clock::now() > end) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        r.out = read_file(out);
-        r.err = read_file(err);
-        return r;
+        return trellis_test::run_program(
+            {installer().string()},
+            {"TRELLIS_DISPLAY=headless", "TRELLIS_DRIVER=" + steps.string(),
+             "TRELLIS_DRIVES=C=" + (work.path() / "c").string(), "TRELLIS_BOOT_DRIVE=C", "FUNCS_PAGE=" + page,
+             "FUNCS_A=" + a, "FUNCS_B=" + b},
+            60);
     }
 
     ScratchDir work;
 };
 
 // Lines the page said, joined by "|".
-std::string said(const Outcome& r) {
+std::string said(const ProgramRun& r) {
     std::string joined;
     for (char c : r.out) {
         if (c == '\r') continue;
@@ -169,7 +130,7 @@ std::string page_with(const std::string& more = "") {
 }
 
 TEST_F(Pages, ThePageIsBuiltAndItsHandlesComeBackToTheScript) {
-    Outcome r = run(page_with() +
+    ProgramRun r = run(page_with() +
                     "numeric digits 12;"
                     "say (w > 2147483647) (box > 2147483647);"
                     "say tl_window_destroy(12345);"
@@ -181,19 +142,19 @@ TEST_F(Pages, ThePageIsBuiltAndItsHandlesComeBackToTheScript) {
                 "expect text=\"Hello\"\n"
                 "expect text=\"Next\" class=\"#3\"\n"
                 + page_done + "exit 5\n");
-    EXPECT_EQ(r.exit_code, 5) << r.err;
+    EXPECT_EQ(r.code, 5) << r.err;
     EXPECT_EQ(said(r), "1 1|0|Hello|-1|1024 768|11 0|");
 }
 
 TEST_F(Pages, ClosingThePageEndsTheInstallerWithZero) {
-    Outcome r = run(page_with(), "wait window title=\"Page One\"\nclose\nsleep 5000\nexit 5\n");
-    EXPECT_EQ(r.exit_code, 0) << r.err;
+    ProgramRun r = run(page_with(), "wait window title=\"Page One\"\nclose\nsleep 5000\nexit 5\n");
+    EXPECT_EQ(r.code, 0) << r.err;
 }
 
 TEST_F(Pages, AButtonBoundToExitEndsTheInstaller) {
-    Outcome r = run(page_with() + "call inst_setbutton ok, 'exit';",
+    ProgramRun r = run(page_with() + "call inst_setbutton ok, 'exit';",
                 "wait window title=\"Page One\"\nclick text=\"Next\"\nsleep 5000\nexit 5\n");
-    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.code, 0) << r.err;
 }
 
 // The bound scripts run on threads of their own, one after the other, whichever gets the
@@ -211,7 +172,7 @@ TEST_F(Pages, TwoQuicklyClickedButtonsRunTheirScriptsOneAfterTheOther) {
                           "call tl_window_set_text inst_findvar('a'), 'a done';";
     const std::string b = "say 'b start'; do i = 1 to 300000; end; say 'b end';"
                           "call tl_window_set_text inst_findvar('b'), 'b done';";
-    Outcome r = run(page,
+    ProgramRun r = run(page,
                     "wait window title=\"Page One\"\n"
                     "click text=\"Next\"\n"
                     "click text=\"Other\"\n"
@@ -219,7 +180,7 @@ TEST_F(Pages, TwoQuicklyClickedButtonsRunTheirScriptsOneAfterTheOther) {
                     "wait text \"b done\" timeout=30000\n"
                     "exit 5\n",
                     a, b);
-    EXPECT_EQ(r.exit_code, 5) << r.err;
+    EXPECT_EQ(r.code, 5) << r.err;
     EXPECT_THAT(said(r), ::testing::AnyOf("a start|a end|b start|b end|", "b start|b end|a start|a end|"));
 }
 
@@ -239,18 +200,18 @@ TEST_F(Pages, WrongArgumentCountsAreRexxErrorFortyInThePage) {
     };
     for (const WrongCall& c : cases) {
         SCOPED_TRACE(c.rexx);
-        Outcome r = run(std::string("say 'before';") + c.rexx + "; say 'after'",
+        ProgramRun r = run(std::string("say 'before';") + c.rexx + "; say 'after'",
                     "wait window title=\"Installer\"\n"
                     "expect contains=\"Script error 0x28 (40) executing REXX script \\\"page1.cmd\\\"\"\n"
                     "click text=\"OK\"\n"
                     "sleep 5000\nexit 5\n");
-        EXPECT_EQ(r.exit_code, 255) << r.err;
+        EXPECT_EQ(r.code, 255) << r.err;
         EXPECT_EQ(said(r), "before|");
     }
 }
 
 TEST_F(Pages, OmittedEmptyNonNumericAndStaleArgumentsAreSurvived) {
-    Outcome r = run(page_with() +
+    ProgramRun r = run(page_with() +
                     "say tl_box_new(, 5) > 0;"                       // omitted: 0
                     "say tl_box_new('abc', '') > 0;"                 // non-numeric and empty: 0
                     "say tl_window_show(5) tl_window_hide(65535);"   // below 0x10000: menu item ids
@@ -262,12 +223,12 @@ TEST_F(Pages, OmittedEmptyNonNumericAndStaleArgumentsAreSurvived) {
                     "say '['inst_querytext(lbl)']';"
                     "say inst_bitor(, 'x', 4);",
                 "wait window title=\"Page One\"\n" + page_done + "exit 5\n");
-    EXPECT_EQ(r.exit_code, 5) << r.err;
+    EXPECT_EQ(r.code, 5) << r.err;
     EXPECT_EQ(said(r), "1|1|0 0|[] 0 0|[]|4|");
 }
 
 TEST_F(Pages, HundredThousandCharacterTextsGoThereAndBack) {
-    Outcome r = run(page_with() +
+    ProgramRun r = run(page_with() +
                     "t = copies('abcdefghij', 10000);"
                     "call tl_window_set_text lbl, t;"
                     "back = inst_querytext(lbl);"
@@ -282,26 +243,26 @@ TEST_F(Pages, HundredThousandCharacterTextsGoThereAndBack) {
                 "expect contains=\"too long\"\n"
                 "click text=\"OK\"\n"
                 + page_done + "exit 5\n");
-    EXPECT_EQ(r.exit_code, 5) << r.err;
+    EXPECT_EQ(r.code, 5) << r.err;
     EXPECT_EQ(said(r), "100000 1|100000 1|still here|");
 }
 
 TEST_F(Pages, QueryCheckInTheThirdStateIsOne) {
-    Outcome r = run(page_with("c = tl_checkbox_new('Icons', 30);"
+    ProgramRun r = run(page_with("c = tl_checkbox_new('Icons', 30);"
                               "call tl_box_pack_start box, c, 100, 20, FALSE, FALSE, 2;") +
                     "say inst_querycheck(c) tl_checkbox_get(c);"
                     "call tl_window_set_style c, 6, 15;"
                     "call tl_checkbox_set c, 2;"
                     "say inst_querycheck(c) tl_checkbox_get(c);",
                 "wait window title=\"Page One\"\n" + page_done + "exit 5\n");
-    EXPECT_EQ(r.exit_code, 5) << r.err;
+    EXPECT_EQ(r.code, 5) << r.err;
     EXPECT_EQ(said(r), "0 0|1 2|");
 }
 
 TEST_F(Pages, RestoreBeforeAnySaveMovesThePageToTheOriginWithNoSize) {
-    Outcome r = run(page_with() + "call inst_restore_pos w;",
+    ProgramRun r = run(page_with() + "call inst_restore_pos w;",
                 std::string() + page_done + "tree tree.json\nexit 5\n");
-    EXPECT_EQ(r.exit_code, 5) << r.err;
+    EXPECT_EQ(r.code, 5) << r.err;
     std::string tree = read_file(work.path() / "tree.json");
     std::size_t at = tree.find("\"text\": \"Page One\"");
     ASSERT_NE(at, std::string::npos) << tree;
@@ -321,7 +282,7 @@ TEST_F(Pages, VariablesAndPositionsCarryFromPageToPage) {
                           "call inst_restore_pos n;"
                           "call inst_setwindow n;"
                           "say 'two';";
-    Outcome r = run(page,
+    ProgramRun r = run(page,
                 "wait window title=\"Page One\"\n"
                 "click text=\"Next\"\n"
                 "wait window title=\"Page Two\"\n"
@@ -329,7 +290,7 @@ TEST_F(Pages, VariablesAndPositionsCarryFromPageToPage) {
                 "tree tree.json\n"
                 "exit 5\n",
                 a);
-    EXPECT_EQ(r.exit_code, 5) << r.err;
+    EXPECT_EQ(r.code, 5) << r.err;
     EXPECT_EQ(said(r), "C:\\TOOLS []|two|");
     std::string tree = read_file(work.path() / "tree.json");
     std::size_t at = tree.find("\"text\": \"Page Two\"");
@@ -338,7 +299,7 @@ TEST_F(Pages, VariablesAndPositionsCarryFromPageToPage) {
 }
 
 TEST_F(Pages, YesNoAndMessagesAnsweredThroughTheDriver) {
-    Outcome r = run(page_with() +
+    ProgramRun r = run(page_with() +
                     "say tl_yesno('Question', 'Install 100% now?');"
                     "call inst_mesg 'Done: %s';"
                     "say 'after';",
@@ -350,7 +311,7 @@ TEST_F(Pages, YesNoAndMessagesAnsweredThroughTheDriver) {
                 "click text=\"OK\"\n"
                 "wait window title=\"Page One\"\n"
                 + page_done + "exit 5\n");
-    EXPECT_EQ(r.exit_code, 5) << r.err;
+    EXPECT_EQ(r.code, 5) << r.err;
     EXPECT_EQ(said(r), "1|after|");
 }
 
