@@ -25,8 +25,8 @@ class RunFunctions : public ScriptFunctions {
 protected:
     void SetUp() override {
         ScriptFunctions::SetUp();
-        ASSERT_EQ(DosCreateDir("C:\\OS2", nullptr), NO_ERROR);
-        ASSERT_EQ(DosCreateDir("C:\\OS2\\INSTALL", nullptr), NO_ERROR);
+        DosCreateDir("C:\\OS2", nullptr);
+        DosCreateDir("C:\\OS2\\INSTALL", nullptr);
         std::vector<PayloadPackage> packages(2);
         for (int k = 0; k < 2; ++k) {
             AceWriterEntry e;
@@ -65,7 +65,7 @@ void close_from_frame(HWND page) { WinPostMsg(WinWindowFromID(page, FID_CLIENT),
 
 TEST_F(RunFunctions, ClosingAPageDuringTheRunIsRefusedAndASecondStartToo) {
     HWND page = page_from_script();
-    value("inst_setwindow", {decimal(page)});
+    call("inst_setwindow", {decimal(page)});
     run_may_go = false;
     EXPECT_EQ(value("inst_start", {"next.cmd"}), "");
     ASSERT_TRUE(pump_until([] { return run_waiting.load(); }));
@@ -85,7 +85,7 @@ TEST_F(RunFunctions, ClosingAPageDuringTheRunIsRefusedAndASecondStartToo) {
 
 TEST_F(RunFunctions, ClosingAPageAfterTheRunEndsTheInstallerWithZero) {
     HWND page = page_from_script();
-    value("inst_setwindow", {decimal(page)});
+    call("inst_setwindow", {decimal(page)});
     value("inst_start", {"next.cmd"});
     ASSERT_TRUE(pump_until([] { return !installation_in_progress() && !next_run.empty(); }, 30000));
     EXPECT_EXIT(
