@@ -184,6 +184,74 @@ TEST_F(Pages, TwoQuicklyClickedButtonsRunTheirScriptsOneAfterTheOther) {
     EXPECT_THAT(said(r), ::testing::AnyOf("a start|a end|b start|b end|", "b start|b end|a start|a end|"));
 }
 
+// A script thread (a clicked button's) has every window made on the main thread.
+TEST_F(Pages, EveryCreatingFunctionBuildsItsWindowFromAScriptThread) {
+    const std::string a =
+        "n = tl_window_new(HWND_DESKTOP, 'Page Two', TL_FCF_TITLEBAR);"
+        "col = tl_box_new(BOXVERT, 2);"
+        "call tl_box_pack_start n, col, 0, 0, TRUE, TRUE, 0;"
+        "g = tl_groupbox_new(BOXHORZ, 2, 'Options');"
+        "call tl_box_pack_start col, g, 300, 40, TRUE, FALSE, 0;"
+        "items = 'tl_checkbox_new(\"Icons\", 41) tl_radiobutton_new(\"Mode\", 42)"
+        " tl_entryfield_new(\"C:\\APPS\", 43) tl_entryfield_password_new(\"pw\", 44)"
+        " tl_combobox_new(\"Combo\", 45) tl_spinbutton_new(\"7\", 46) tl_percent_new(47)"
+        " tl_bitmap_new(48) tl_container_new(49) tl_mle_new(50) tl_listbox_new(51, 0) tl_text_new(\"Label\", 52)';"
+        "do i = 1 to words(items);"
+        "  interpret 'w' i '=' word(items, i);"
+        "  call tl_box_pack_start col, value('w' i), 300, 20, TRUE, FALSE, 1;"
+        "end;"
+        "call tl_listbox_append value('w' 11), 'First';"
+        "call tl_listbox_append value('w' 11), 'Second';"
+        "call tl_listbox_select value('w' 11), 1, 1;"
+        "say tl_listbox_selected(value('w' 11)) inst_querytext(value('w' 3)) inst_querytext(g);"
+        "call tl_window_set_pos_size n, 10, 10, 400, 500;"
+        "call tl_window_show n;"
+        "say 'two';";
+    ProgramRun r = run(page_with() + "call inst_setbutton ok, 'a.cmd';",
+                       "wait window title=\"Page One\"\n" + page_done +
+                           "click text=\"Next\"\n"
+                           "wait window title=\"Page Two\"\n"
+                           "expect text=\"Icons\" id=41 class=\"#3\"\n"
+                           "expect text=\"Mode\" id=42 class=\"#3\"\n"
+                           "expect text=\"C:\\\\APPS\" id=43 class=\"#6\"\n"
+                           "expect id=44 class=\"#6\"\n"
+                           "expect id=45 class=\"#2\"\n"
+                           "expect id=46 class=\"#32\"\n"
+                           "expect id=47 class=\"#38\"\n"
+                           "expect id=48 class=\"#5\"\n"
+                           "expect id=49 class=\"#37\"\n"
+                           "expect id=50 class=\"#10\"\n"
+                           "expect id=51 class=\"#7\"\n"
+                           "expect text=\"Label\" id=52\n"
+                           "expect text=\"Options\"\n"
+                           "exit 5\n",
+                       a);
+    EXPECT_EQ(r.code, 5) << r.err;
+    EXPECT_EQ(said(r), "1 C:\\APPS Options|two|");
+}
+
+// The viewer shows a file of archive 0 and "Ok" closes it; an MLE on the page gets the
+// same file through inst_mleview.
+TEST_F(Pages, TheViewerShowsAFileFromArchiveZero) {
+    ProgramRun r = run(page_with("m = tl_mle_new(60);"
+                                 "call tl_box_pack_start box, m, 300, 80, TRUE, TRUE, 2;") +
+                           "call inst_mleview 'licence.txt', m;"
+                           "call inst_mleview 'missing.txt', m;"
+                           "call inst_viewfile 'licence.txt';"
+                           "say 'viewer open';",
+                       "wait window title=\"licence.txt\"\n"
+                       "expect id=100 class=\"#10\"\n"
+                       "expect text=\"Ok\" id=1001\n" +
+                           page_done +
+                           "click text=\"Ok\"\n"
+                           "wait gone title=\"licence.txt\"\n"
+                           "expect title=\"Page One\"\n"
+                           "tree tree.json\n"
+                           "exit 5\n");
+    EXPECT_EQ(r.code, 5) << r.err;
+    EXPECT_EQ(said(r), "viewer open|");
+}
+
 // What a script gets wrong ends it with REXX error 40 and the installer with -1.
 struct WrongCall {
     const char* rexx;
