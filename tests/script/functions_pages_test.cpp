@@ -209,9 +209,9 @@ TEST_F(Pages, EveryCreatingFunctionBuildsItsWindowFromAScriptThread) {
         "call tl_listbox_append w.11, 'Second';"
         "call tl_listbox_select w.11, 1, 1;"
         "say tl_listbox_selected(w.11) inst_querytext(w.3) inst_querytext(g);"
+        "say 'two';"  // said before the window shows: the driver ends the program after that
         "call tl_window_set_pos_size n, 10, 10, 400, 500;"
-        "call tl_window_show n;"
-        "say 'two';";
+        "call tl_window_show n;";
     ProgramRun r = run(page_with() + "call inst_setbutton ok, 'a.cmd';",
                        "wait window title=\"Page One\"\n" + page_done +
                            "click text=\"Next\"\n"
@@ -351,10 +351,10 @@ TEST_F(Pages, VariablesAndPositionsCarryFromPageToPage) {
                              "call inst_setbutton ok, 'a.cmd';";
     const std::string a = "say inst_findvar('TARGET') '['inst_findvar('never')']';"
                           "n = tl_window_new(HWND_DESKTOP, 'Page Two', TL_FCF_TITLEBAR);"
-                          "call tl_window_destroy page;"
-                          "call inst_restore_pos n;"
+                          "say 'two';"
                           "call inst_setwindow n;"
-                          "say 'two';";
+                          "call tl_window_destroy page;"
+                          "call inst_restore_pos n;";
     ProgramRun r = run(page,
                 "wait window title=\"Page One\"\n"
                 "click text=\"Next\"\n"
