@@ -86,7 +86,9 @@ void build_dialog(void* arg) {
     HWND all = tl_button_new("Select All", 0);
     HWND none = tl_button_new("Select None", 0);
     for (HWND b : {ok, cancel, all, none}) tl_box_pack_start(buttons, b, 100, 30, 0, 0, 4);
-    tl_box_pack_start(buttons, tl_box_new(BOXVERT, 0), 10, 10, 1, 1, 0);  // pushes the buttons up
+    // An empty text takes the room below and pushes the buttons up; the layout gives an
+    // empty box no room, and packs no item that is not a window.
+    tl_box_pack_start(buttons, tl_text_new("", 0), 10, 10, 1, 1, 0);
     HWND list = tl_listbox_new(0, 1);
     tl_box_pack_start(hbox, list, 10, 10, 1, 1, 4);
 

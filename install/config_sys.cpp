@@ -1,5 +1,7 @@
 #include "install/config_sys.h"
 
+#include <cstdio>
+
 #include "install/drive_file.h"
 #include "install/install_log.h"
 #include "install/request_list.h"
@@ -228,39 +230,60 @@ void edit_config_sys() {
     for (const auto& line : edit.table) new_bytes += line + "\r\n";
     if (end_of_file_mark) new_bytes += END_OF_FILE;
 
+    std::string why;
+    if (!config_sys_replace(new_bytes, attributes, edit.log, why)) show_message("%s", why.c_str());
+
+}
+
+bool config_sys_read(std::string& bytes, unsigned long* attributes) {
+    return read_drive_file(config_sys_path, bytes, attributes);
+}
+
+bool config_sys_replace(const std::string& new_bytes, unsigned long attributes, const std::string& records,
+                        std::string& why) {
+    char text[2048];
     // The new file keeps what the user set on the old one: read-only, hidden, system.
     const std::string temp = beside(config_sys_path, "CONFIG.$$$");
     if (APIRET rc = dos_write_new_file(temp.c_str(), new_bytes, attributes & KEPT_ATTRIBUTES)) {
-        show_message("Could not write the new CONFIG.SYS (%s). CONFIG.SYS was left unchanged.",
-                     file_error_text(rc).c_str());
-        return;
+        std::snprintf(text, sizeof text, "Could not write the new CONFIG.SYS (%s). CONFIG.SYS was left unchanged.",
+                      file_error_text(rc).c_str());
+        why = text;
+        return false;
     }
     if (APIRET rc = keep_backup()) {
         dos_discard_file(temp.c_str());
-        show_message("Could not keep the old CONFIG.SYS as %s (%s). CONFIG.SYS was left unchanged.", config_nst_path,
-                     file_error_text(rc).c_str());
-        return;
+        std::snprintf(text, sizeof text, "Could not keep the old CONFIG.SYS as %s (%s). CONFIG.SYS was left unchanged.",
+                      config_nst_path, file_error_text(rc).c_str());
+        why = text;
+        return false;
     }
     // The records are on the disk before the change they describe; a change that cannot be
     // recorded is not made.
     const long before = install_log_length();
-    if (!install_log_append(edit.log) || !install_log_sync()) {
+    if (!install_log_append(records) || !install_log_sync()) {
         if (before >= 0) install_log_cut_back(before);
         dos_discard_file(temp.c_str());
-        show_message("Could not record the changes to CONFIG.SYS in the install log %s. CONFIG.SYS was left unchanged.",
-                     install_log_path);
-        return;
+        std::snprintf(text, sizeof text,
+                      "Could not record the changes to CONFIG.SYS in the install log %s. CONFIG.SYS was left unchanged.",
+                      install_log_path);
+        why = text;
+        return false;
     }
     if (APIRET rc = dos_replace_file(temp.c_str(), config_sys_path)) {
         dos_discard_file(temp.c_str());
         // Records of an edit that did not happen would have the uninstaller undo it.
         if (before < 0 || install_log_cut_back(before))
-            show_message("Could not put the new CONFIG.SYS in place (%s). The old CONFIG.SYS is still in use; its "
-                         "changes were taken out of the install log again.",
-                         file_error_text(rc).c_str());
+            std::snprintf(text, sizeof text,
+                          "Could not put the new CONFIG.SYS in place (%s). The old CONFIG.SYS is still in use; its "
+                          "changes were taken out of the install log again.",
+                          file_error_text(rc).c_str());
         else
-            show_message("Could not put the new CONFIG.SYS in place (%s). The old CONFIG.SYS is still in use, but the "
-                         "install log could not be cut back and still lists its changes.",
-                         file_error_text(rc).c_str());
+            std::snprintf(text, sizeof text,
+                          "Could not put the new CONFIG.SYS in place (%s). The old CONFIG.SYS is still in use, but the "
+                          "install log could not be cut back and still lists its changes.",
+                          file_error_text(rc).c_str());
+        why = text;
+        return false;
     }
+    return true;
 }

@@ -2,6 +2,7 @@
 // directories appended to list statements, keeping the previous file as CONFIG.NST.
 #pragma once
 #include <cstddef>
+#include <string>
 
 constexpr std::size_t CONFIG_LIST_MAX = 4999;    // characters per request list
 constexpr std::size_t CONFIG_TABLE_MAX = 8196;   // lines, the added ones included
@@ -16,3 +17,12 @@ constexpr std::size_t CONFIG_TABLE_MAX = 8196;   // lines, the added ones includ
 // so in a message box. (Tests cut the power at every disk step through the control
 // program's dos_disk_step_hook.)
 void edit_config_sys();
+
+// CONFIG.SYS's bytes and attributes; false when it cannot be read.
+bool config_sys_read(std::string& bytes, unsigned long* attributes);
+// Replaces CONFIG.SYS by `new_bytes` the way every edit does: a complete, flushed new file
+// with the old one's attributes, the old file kept as CONFIG.NST, `records` made durable in
+// the install log just before the one rename (and taken out again when it fails). False,
+// with the message for the user in `why`, when CONFIG.SYS was left as it was.
+bool config_sys_replace(const std::string& new_bytes, unsigned long attributes, const std::string& records,
+                        std::string& why);

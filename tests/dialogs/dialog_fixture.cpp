@@ -11,6 +11,15 @@
 
 namespace dialogs_test {
 
+namespace {
+HWND button_within(HWND frame, const std::string& text) {
+    for (HWND b : automation::find_windows(automation::Query{.text = text, .cls = "#3"}))
+        for (HWND w = b; w; w = WinQueryWindow(w, QW_PARENT))
+            if (w == frame) return b;
+    return 0;
+}
+}  // namespace
+
 DialogTest::DialogTest(const std::string& letters) : drives_(letters) {}
 
 DialogTest::~DialogTest() {
@@ -45,26 +54,33 @@ HWND DialogTest::wait_window(const automation::Query& q, int ms) {
     return found;
 }
 
-HWND DialogTest::button_in(HWND frame, const std::string& text) {
-    for (HWND b : automation::find_windows(automation::Query{.text = text, .cls = "#3"})) {
-        for (HWND w = b; w; w = WinQueryWindow(w, QW_PARENT))
-            if (w == frame) return b;
-    }
-    return 0;
+HWND DialogTest::button_in(HWND frame, const std::string& text) { return button_within(frame, text); }
+
+
+std::string close_message_box(HWND box) {
+    std::string text;
+    for (HWND t : automation::find_windows(automation::Query{.cls = "#5"}))
+        for (HWND w = t; w; w = WinQueryWindow(w, QW_PARENT))
+            if (w == box) text += automation::window_text(t);
+    HWND ok = button_within(box, "OK");
+    EXPECT_NE(ok, 0u) << "no OK button in the message box";
+    if (ok) tltest::click(ok);
+    for (int waited = 0; waited < 5000 && WinIsWindow(0, box); waited += 5) tl_main_sleep(5);
+    return text;
 }
 
 std::string DialogTest::answer_message(const std::string& title) {
     HWND box = wait_title(title);
-    if (!box) return "";
+    return box ? close_message_box(box) : "";
+}
+
+std::string DialogTest::answer_own_message(const std::string& title, const std::function<void()>& show) {
     std::string text;
-    for (HWND t : automation::find_windows(automation::Query{.cls = "#5"})) {
-        for (HWND w = t; w; w = WinQueryWindow(w, QW_PARENT))
-            if (w == box) text += automation::window_text(t);
-    }
-    HWND ok = button_in(box, "OK");
-    EXPECT_NE(ok, 0u) << "no OK button in " << title;
-    if (ok) tltest::click(ok);
-    pump_until([&] { return !WinIsWindow(0, box); });
+    ScriptThread helper([&] {
+        if (HWND box = automation::wait_for_window(automation::Query{.title = title}, 5000)) text = close_message_box(box);
+    });
+    show();
+    EXPECT_TRUE(pump_until([&] { return helper.done(); }));
     return text;
 }
 

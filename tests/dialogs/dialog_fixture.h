@@ -31,9 +31,12 @@ protected:
     }
     // The push button with that text inside `frame`.
     HWND button_in(HWND frame, const std::string& text);
-    // Presses "OK" in the message box titled `title` and returns the box's text, or "" when
-    // no such box came up.
+    // Presses "OK" in the message box titled `title`, which another thread shows, and returns
+    // the box's text, or "" when no such box came up.
     std::string answer_message(const std::string& title);
+    // The same for a box this thread shows: a helper thread answers it while this thread
+    // runs `show`, and the box's text is returned.
+    std::string answer_own_message(const std::string& title, const std::function<void()>& show);
     // Clicks the row of a list box.
     void click_row(HWND list, int row);
     std::vector<std::string> list_rows(HWND list);
@@ -46,6 +49,9 @@ private:
 
 // Runs `work` on a thread of its own with a message queue, as a script runs; done() tells
 // when it has returned.
+// Reads the text of a message box, presses its "OK" and waits until it is gone.
+std::string close_message_box(HWND box);
+
 class ScriptThread {
 public:
     explicit ScriptThread(std::function<void()> work);

@@ -143,7 +143,9 @@ HWND tl_mle_new(ULONG id) {
     HWND hwnd = subclassed(create_control(WC_MLE, nullptr, WS_VISIBLE | MLS_BORDER | MLS_VSCROLL | MLS_IGNORETAB | MLS_LIMITVSCROLL, id, nullptr),
                            mle_proc);
     if (!hwnd) return 0;
-    tl_window_set_font(hwnd, g.default_font);
+    // Black on white like an entry field: left to inherit, it takes the grey of the box it
+    // is packed into for its letters too, and its text cannot be seen.
+    font_and_colours(hwnd, TL_CLR_BLACK, TL_CLR_WHITE);
     WinSendMsg(hwnd, MLM_FORMAT, MPFROMLONG(MLFIE_NOTRANS), 0);
     return hwnd;
 }
