@@ -52,7 +52,7 @@ const ScriptFunctionEntry script_functions[] = {
     {"inst_setbutton", nullptr},
     {"inst_setslider", script_inst_setslider},
     {"inst_start", nullptr},
-    {"inst_packages", nullptr},
+    {"inst_packages", script_inst_packages},
     {"inst_updateentry", script_inst_updateentry},
     {"inst_savevar", script_inst_savevar},
     {"inst_removevar", script_inst_removevar},

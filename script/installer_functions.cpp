@@ -1,6 +1,7 @@
 #include "script/installer_functions.h"
 
 #include "ace/extract.h"
+#include "dialogs/package_dialog.h"
 #include "install/system_services.h"
 #include "installer/install_state.h"
 #include "installer/placeholders.h"
@@ -67,6 +68,10 @@ SCRIPT_FUNCTION(script_inst_setslider) {
     progress_bar = window_argument(argv[0]);
     progress_text = window_argument(argv[1]);
     return script_result_empty(result);
+}
+
+SCRIPT_FUNCTION(script_inst_packages) {
+    return script_result_text(result, choose_packages() ? "1" : "0", 1);
 }
 
 SCRIPT_FUNCTION(script_inst_updateentry) {
