@@ -187,6 +187,15 @@ TEST_F(ScriptFunctions, PackagesWithOneInstallablePackageChoosesItWithoutAsking)
     installer_settings.package_count = 0;
 }
 
+TEST_F(ScriptFunctions, ExitEndsTheInstallerWithZero) {
+    EXPECT_EXIT(call("inst_exit", {"ignored"}), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ScriptFunctions, SetButtonOfZeroConnectsNothingAndReturns) {
+    EXPECT_EQ(value("inst_setbutton", {"0", "page2.cmd"}), "");
+    EXPECT_EQ(value("inst_setbutton", {std::nullopt, "page2.cmd"}), "");
+}
+
 TEST_F(ScriptFunctions, RebootWithoutTheDeviceLetsTheScriptGoOn) {
     Call c = call("inst_reboot", {});
     EXPECT_EQ(c.rc, SCRIPT_CALL_OK);

@@ -1,13 +1,12 @@
 // Real REXX pages in the installer program, started as a separate process, headless, driven
 // through TRELLIS_DRIVER. Each case's page1.cmd runs the REXX of the case (from the
 // environment), says what it received on standard output, and the driver checks the windows.
-#include "ace/writer.h"
+#include "archive_files.h"
 #include "installer/payload_writer.h"
 #include "test_support.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 
 #include <filesystem>
 #include <string>
@@ -16,46 +15,27 @@
 
 namespace fs = std::filesystem;
 using trellis_test::read_file;
+using trellis_test::crlf_lines;
 using trellis_test::ProgramRun;
 using trellis_test::ScratchDir;
 using trellis_test::write_file;
 
 namespace {
 
-using Files = std::vector<std::pair<std::string, std::string>>;
-
-std::string crlf(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& l : lines) text += l + "\r\n";
-    return text;
-}
+using Files = trellis_test::NamedTexts;
 
 // The first page runs the case's REXX, handed over in FUNCS_PAGE; the others are the
 // case's too (FUNCS_A, FUNCS_B), so one installer serves every case.
 const Files& scripts() {
     static const Files files = {
-        {"page1.cmd", crlf({"parse arg page", "interpret value('FUNCS_PAGE',, 'ENVIRONMENT')",
-                            "call tl_window_new HWND_DESKTOP, 'Page Done', 0", "return 0"})},
-        {"a.cmd", crlf({"parse arg page", "interpret value('FUNCS_A',, 'ENVIRONMENT')", "return 0"})},
-        {"b.cmd", crlf({"parse arg page", "interpret value('FUNCS_B',, 'ENVIRONMENT')", "return 0"})},
+        {"page1.cmd", crlf_lines({"parse arg page", "interpret value('FUNCS_PAGE',, 'ENVIRONMENT')",
+                                  "call tl_window_new HWND_DESKTOP, 'Page Done', 0", "return 0"})},
+        {"a.cmd", crlf_lines({"parse arg page", "interpret value('FUNCS_A',, 'ENVIRONMENT')", "return 0"})},
+        {"b.cmd", crlf_lines({"parse arg page", "interpret value('FUNCS_B',, 'ENVIRONMENT')", "return 0"})},
         {"licence.txt", "Licence line one.\r\nLicence line two: you may use this.\r\n"},
     };
     return files;
 }
-
-std::vector<unsigned char> archive_of(const Files& files) {
-    std::vector<AceWriterEntry> entries;
-    for (const auto& [name, text] : files) {
-        AceWriterEntry e;
-        e.name = name;
-        e.bytes.assign(text.begin(), text.end());
-        entries.push_back(std::move(e));
-    }
-    std::vector<unsigned char> out;
-    EXPECT_EQ(ace_write_archive_memory(out, entries, AceWriterOptions{}), ACE_WRITE_OK);
-    return out;
-}
-
 
 class Pages : public ::testing::Test {
 protected:
@@ -70,7 +50,7 @@ protected:
             std::vector<PayloadPackage> packages(1);
             packages[0].description = "Installer";
             packages[0].file_count = static_cast<std::uint32_t>(scripts().size());
-            packages[0].archive = archive_of(scripts());
+            packages[0].archive = trellis_test::ace_archive_of(scripts());
             fs::path out = dir.path() / "setup.exe";
             std::string error;
             EXPECT_TRUE(write_installer(TRELLIS_SETUP_PATH, out.string(), s, packages, &error)) << error;
