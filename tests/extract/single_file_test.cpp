@@ -18,7 +18,7 @@ protected:
         std::string big;
         for (int i = 0; big.size() < 3 * 1024 * 1024 + 77; ++i) big += "say 'line " + std::to_string(i) + "'\r\n";
         big_ = big;
-        make_installer({ace_archive({file_entry("page1.cmd", "say 'one'\r\n"), file_entry("lib\\common.cmd", "x = 1\r\n"),
+        make_installer({make_archive({file_entry("page1.cmd", "say 'one'\r\n"), file_entry("lib\\common.cmd", "x = 1\r\n"),
                                      file_entry("big.cmd", big), file_entry("page2.cmd", "say 'one' 'two'\r\n"),
                                      file_entry("readme.txt", "Read me.\r\n", dos_stamp(2003, 4, 5, 6, 7, 8))},
                                     method)});
@@ -60,7 +60,7 @@ TEST_F(SingleFile, MemoryTextGetsTheEntryAppendedFoundWithoutRegardToCase) {
 }
 
 TEST_F(SingleFile, DamagedScriptNeverReachesTheCallerAndLeavesTheInstallationAlone) {
-    Archive scripts = ace_archive({file_entry("page1.cmd", "say 'first script, stored as it is'\r\n"),
+    Archive scripts = make_archive({file_entry("page1.cmd", "say 'first script, stored as it is'\r\n"),
                                    file_entry("page2.cmd", "say 'second'\r\n")},
                                   0, false);
     damage(scripts, "say 'first script, stored as it is'");
@@ -111,7 +111,7 @@ TEST_F(SingleFile, TempFilesAreWrittenBelowTempWhateverTheCurrentDirectory) {
 TEST_F(SingleFile, NamesThatClimbOutOfTempAreRefusedAndNothingOutsideIsTouched) {
     // A damaged or hostile archive 0; the writer itself refuses such names, so they are
     // patched into the archive afterwards, keeping their length.
-    Archive scripts = ace_archive({file_entry("XX\\victim.txt", "overwritten!"), file_entry("page1.cmd", "say 1")}, 0);
+    Archive scripts = make_archive({file_entry("XX\\victim.txt", "overwritten!"), file_entry("page1.cmd", "say 1")}, 0);
     rename_entry(scripts, "XX\\victim.txt", "..\\victim.txt");
     make_installer({scripts});
     put('C', "victim.txt", "the user's file");
