@@ -109,7 +109,7 @@ void install_thread(void*) {
     step("after_install");
 
     // The page a script named may be gone by now; the run must still end where someone sees it.
-    const HWND page = page_window;
+    HWND page = page_window.load();
     HWND target = page && WinIsWindow(0, page) ? page : hidden_window;
     if (target && WinIsWindow(0, target))
         tl_window_call(target, after_install_call, nullptr);

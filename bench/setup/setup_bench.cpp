@@ -40,17 +40,19 @@ const fs::path& work_dir() {
     return dir;
 }
 
+// The first page shows a text of archive 0 in the file viewer: a frame with a text box and
+// a button, filled from the archive like every page.
 std::vector<unsigned char> page_archive() {
-    const std::string page =
-        "w = tl_window_new(HWND_DESKTOP, 'Bench Page', TL_FCF_TITLEBAR + TL_FCF_SYSMENU)\r\n"
-        "call tl_window_set_pos_size w, 100, 100, 400, 300\r\n"
-        "call tl_window_show w\r\n"
-        "call inst_setwindow w\r\n";
-    AceWriterEntry e;
-    e.name = "page1.cmd";
-    e.bytes.assign(page.begin(), page.end());
+    const std::string page = "call inst_viewfile 'Bench Page'\r\n";
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "Line " + std::to_string(i) + " of the text the first page shows.\r\n";
+    std::vector<AceWriterEntry> entries(2);
+    entries[0].name = "page1.cmd";
+    entries[0].bytes.assign(page.begin(), page.end());
+    entries[1].name = "Bench Page";
+    entries[1].bytes.assign(text.begin(), text.end());
     std::vector<unsigned char> out;
-    ace_write_archive_memory(out, {e}, AceWriterOptions{});
+    ace_write_archive_memory(out, entries, AceWriterOptions{});
     return out;
 }
 
@@ -65,7 +67,7 @@ fs::path installer(int megabytes) {
     s.default_path = "C:\\BENCH";
     std::vector<PayloadPackage> packages(2);
     packages[0].description = "Installer";
-    packages[0].file_count = 1;
+    packages[0].file_count = 2;
     packages[0].archive = page_archive();
     packages[1].description = "Data";
     packages[1].file_count = 1;

@@ -6,6 +6,8 @@
 #include "toolkit/platform/dos/dos.h"
 
 #include <csignal>
+#include <functional>
+#include <optional>
 #include <cstring>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -263,30 +265,20 @@ TEST_F(Package, TwoThousandEntriesAllLandAndAreAllRecorded) {
     EXPECT_TRUE(messages.empty());
 }
 
-// A full disk halfway through a file: a small file system of its own for drive D:, in a
-// mount namespace of a child process so nothing outside the test sees it.
-TEST_F(Package, AFullDiskIsAWriteErrorAndThePartFileGoes) {
-    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root (CI runs as root)";
-    package({make_archive({file_entry("fits.txt", "fits"), file_entry("huge.bin", std::string(2 * 1024 * 1024, 'h')),
-                          file_entry("later.txt", "later")})});
+// Runs `body` in a child process in a mount namespace of its own, with a small file system of
+// `options` mounted on `folder`; the child's report comes back as text. Null when mounting is
+// not possible here (the caller skips, saying why).
+std::optional<std::string> on_small_file_system(const fs::path& folder, const char* options,
+                                                const std::function<std::string()>& body) {
     int pipe_fd[2];
-    ASSERT_EQ(pipe(pipe_fd), 0);
+    if (pipe(pipe_fd) != 0) return std::string("no pipe");
     pid_t child = fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
         close(pipe_fd[0]);
-        std::string d = host('D', "").string();
         bool mounted = unshare(CLONE_NEWNS) == 0 && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                       mount("tmpfs", d.c_str(), "tmpfs", 0, "size=512k") == 0;
+                       mount("tmpfs", folder.c_str(), "tmpfs", 0, options) == 0;
         if (!mounted) _exit(77);
-        fs::create_directories(host('D', "APPS/TOOL"));
-        begin_run();
-        extract_package(1);
-        std::string report = std::to_string(extract_error) + "|" + std::to_string(InstallState.load()) + "|" +
-                             (fs::exists(host('D', "APPS/TOOL/fits.txt")) ? "fits" : "") + "|" +
-                             (fs::exists(host('D', "APPS/TOOL/huge.bin")) ? "huge" : "") + "|" +
-                             (fs::exists(host('D', "APPS/TOOL/later.txt")) ? "later" : "") + "|";
-        for (auto& m : messages) report += m;
+        std::string report = body();
         if (::write(pipe_fd[1], report.data(), report.size()) < 0) _exit(2);
         _exit(0);
     }
@@ -297,9 +289,30 @@ TEST_F(Package, AFullDiskIsAWriteErrorAndThePartFileGoes) {
     close(pipe_fd[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "this machine refuses a private mount namespace";
-    EXPECT_EQ(report, "7|2|fits|||\nWrite error\n");
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) return std::nullopt;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) report += "(child ended with status " + std::to_string(status) + ")";
+    return report;
+}
+
+// A full disk halfway through a file: a small file system of its own for drive D:, in a
+// mount namespace of a child process so nothing outside the test sees it.
+TEST_F(Package, AFullDiskIsAWriteErrorAndThePartFileGoes) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root (CI runs as root)";
+    package({make_archive({file_entry("fits.txt", "fits"), file_entry("huge.bin", std::string(2 * 1024 * 1024, 'h')),
+                          file_entry("later.txt", "later")})});
+    auto report = on_small_file_system(host('D', ""), "size=512k", [&] {
+        fs::create_directories(host('D', "APPS/TOOL"));
+        begin_run();
+        extract_package(1);
+        std::string r = std::to_string(extract_error) + "|" + std::to_string(InstallState.load()) + "|" +
+                        (fs::exists(host('D', "APPS/TOOL/fits.txt")) ? "fits" : "") + "|" +
+                        (fs::exists(host('D', "APPS/TOOL/huge.bin")) ? "huge" : "") + "|" +
+                        (fs::exists(host('D', "APPS/TOOL/later.txt")) ? "later" : "") + "|";
+        for (auto& m : messages) r += m;
+        return r;
+    });
+    if (!report) GTEST_SKIP() << "this machine refuses a private mount namespace";
+    EXPECT_EQ(*report, "7|2|fits|||\nWrite error\n");
 }
 
 }  // namespace
@@ -324,6 +337,35 @@ TEST_F(Package, ANameTwiceInOtherCaseIsOneFileAndTheRunKeepsNothingOfItsOwn) {
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(read_file(host('D', "APPS/TOOL") / names[0]), "second");
     for (const auto& r : journal_read_last_section()) EXPECT_NE(r.kind, JournalRecord::KEPT) << r.path;
+}
+
+}  // namespace
+
+namespace {
+
+// The log's folder on a file system with room for the section head and no more: the first
+// file's record cannot be written, so the file must not stay and the run fails.
+TEST_F(Package, ARecordThatCannotBeWrittenIsAnErrorOfTheRun) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root (CI runs as root)";
+    package({make_archive({file_entry("first.txt", "first"), file_entry("later.txt", "later")})});
+    auto report = on_small_file_system(host('C', "OS2/INSTALL"), "size=4k", [&]() -> std::string {
+        // One page: earlier sections fill it but for 70 bytes.
+        put('C', "OS2/INSTALL/MVINST.LOG", std::string(4096 - 70, '#'));
+        std::strcpy(install_path, "D:\\APPS\\TOOL");
+        InstallState = INSTALL_RUNNING;
+        if (!install_log_open()) return "log not open";
+        journal_open_run();
+        if (!install_log_write("[Tool]\r\n<Version>,1.0\r\n<Start>\r\n<NewDir>,D:\\APPS\\TOOL\r\n")) return "no head";
+        extract_package(1);
+        std::string r = std::to_string(InstallState.load()) + "|" +
+                        (fs::exists(host('D', "APPS/TOOL/first.txt")) ? "first" : "") + "|" +
+                        (fs::exists(host('D', "APPS/TOOL/later.txt")) ? "later" : "") + "|" +
+                        (run_records().find("<FileInst>") == std::string::npos ? "unrecorded" : "recorded") + "|";
+        for (auto& m : messages) r += m;
+        return r;
+    });
+    if (!report) GTEST_SKIP() << "this machine refuses a private mount namespace";
+    EXPECT_EQ(*report, "2|||unrecorded|Could not write to the install log \"C:\\OS2\\INSTALL\\MVINST.LOG\".");
 }
 
 }  // namespace

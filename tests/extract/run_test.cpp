@@ -71,6 +71,10 @@ protected:
         next_script_run = nullptr;
     }
     ~Run() override {
+        if (toolkit_started_) {
+            if (page_window && WinIsWindow(0, page_window)) WinDestroyWindow(page_window);
+            WinDestroyWindow(tl_hidden_window());
+        }
         install_next_script_runner = nullptr;
         install_run_step_hook = nullptr;
         extract_step_hook = nullptr;
@@ -80,6 +84,7 @@ protected:
         static char name[] = "install_run_tests";
         static char* argv[] = {name, nullptr};
         tl_init(1, 1, argv);
+        toolkit_started_ = true;
         hidden_window = tl_hidden_window();
         page_window = tl_window_new(HWND_DESKTOP, "Installing", TL_FCF_TITLEBAR);
         HWND box = tl_box_new(BOXVERT, 0);
@@ -104,6 +109,7 @@ protected:
         for (int i = 0; i < 30000 && !next_script_run.load(); ++i) tl_main_sleep(2);
         ASSERT_NE(next_script_run.load(), nullptr) << "the run never reached its next script";
     }
+    bool toolkit_started_ = false;
     int bar_percent() const {
         // The bar keeps its arm in thousandths of its shaft.
         return static_cast<int>((reinterpret_cast<intptr_t>(tl_window_get_data(progress_bar, "_tl_percent_value")) + 5) / 10);
@@ -172,7 +178,8 @@ TEST_F(Run, AFinishedRunRecordsItsSectionShowsItsProgressAndRunsTheNextScript) {
 // leaves alone, and an empty folder where the archive has a file.
 void users_drive(Run& t) {
     // The empty folder is newer than the archive's file; the setting answers All.
-    installer_settings.ask_overwrite = const_cast<char*>("no");
+    std::free(installer_settings.ask_overwrite);
+    installer_settings.ask_overwrite = strdup("no");
     t.put('D', "APPS/TOOL/readme.txt", "the user's own readme, which the run replaces");
     t.put('D', "APPS/TOOL/notes.txt", "the user's notes");
     fs::create_directories(t.host('D', "APPS/TOOL/bin/tool.dll"));

@@ -4,7 +4,9 @@
 #include "toolkit/platform/dos/dos.h"
 
 #include <cstdlib>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 using namespace trellis_test;
 
@@ -137,6 +139,33 @@ TEST_F(SingleFile, ScriptsFetchedAfterAnInstallationLeaveTheLogUntouched) {
     ASSERT_EQ(extract_file_to_temp("lib\\common.cmd"), 0);
     EXPECT_EQ(log_text(), before);
     EXPECT_EQ(files_done, 5) << "every entry of archive 0 is counted";
+}
+
+}  // namespace
+
+namespace {
+
+// Scripts are loaded on the GUI thread and on script threads; the engine is one. Two
+// threads taking entries at once must each get exactly their own bytes.
+TEST_F(SingleFile, ExtractionsFromTwoThreadsAtOnceEachGetTheirOwnEntry) {
+    std::string a(200000, 'a'), b;
+    for (int i = 0; b.size() < 150000; ++i) b += std::to_string(i) + ",";
+    make_installer({make_archive({file_entry("a.cmd", a), file_entry("b.cmd", b)})});
+    std::atomic<int> wrong{0};
+    auto load = [&](const char* name, const std::string& want) {
+        for (int i = 0; i < 15; ++i) {
+            std::size_t length = 0;
+            char* got = extract_file_to_memory(name, nullptr, &length);
+            if (!got || std::string(got, length) != want) ++wrong;
+            std::free(got);
+        }
+    };
+    std::thread first(load, "a.cmd", a);
+    std::thread second(load, "b.cmd", b);
+    first.join();
+    second.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_TRUE(messages.empty());
 }
 
 }  // namespace

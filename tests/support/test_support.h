@@ -59,4 +59,23 @@ struct ProgramRun {
 ProgramRun run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
                        int timeout_seconds = 120);
 
+// True when the program can be found on PATH.
+bool have_program(const char* name);
+
+// An X server of its own (Xvfb) for tests of the SDL display; `name` is ":N", empty when it
+// could not be started (why says why). Stopped when the object goes away.
+class VirtualDisplay {
+public:
+    VirtualDisplay();
+    ~VirtualDisplay();
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+    const std::string& name() const { return name_; }
+    const std::string& why() const { return why_; }
+private:
+    ScratchDir dir_;
+    int pid_ = -1;
+    std::string name_, why_;
+};
+
 }  // namespace trellis_test

@@ -83,10 +83,18 @@ struct StartupFailure {
 
 TEST(SetupStartup, EachFailureShowsItsMessageUntitledOrTitledAndEndsWithItsCode) {
     std::string header = marker(HEADER_MARKER_CODE);
-    PayloadSettings broken = setup_settings();
-    broken.title = "LINEBREAKTITLE";
-    std::string with_break = SetupInstaller::payload({{"page1.cmd", crlf_lines({"return 0"})}}, broken);
-    with_break.replace(with_break.find("LINEBREAKTITLE"), 14, "Line\r\nexit 5");
+    // The writer refuses what the installer must refuse too: such headers are made by hand,
+    // by putting the bytes in place of a token.
+    auto altered = [](std::string PayloadSettings::*field, const std::string& token, const std::string& bytes) {
+        PayloadSettings s = setup_settings();
+        s.*field = token;
+        std::string p = SetupInstaller::payload({{"page1.cmd", crlf_lines({"return 0"})}}, s);
+        p.replace(p.find(token), token.size(), bytes);
+        return p;
+    };
+    std::string with_break = altered(&PayloadSettings::title, "TITLETOKEN", "Line\r\nexit 5");
+    std::string with_path_break = altered(&PayloadSettings::default_path, "PATHTOKEN", "C:\\A\nB");
+    std::string far = altered(&PayloadSettings::default_path, "PATHTOKEN", "C:\\" + std::string(300, 'D'));
     std::string bad_archive = SetupInstaller::payload({{"page1.cmd", crlf_lines({"return 0"})}});
     std::size_t ace = bad_archive.find("**ACE**");
     ASSERT_NE(ace, std::string::npos);
@@ -101,6 +109,10 @@ TEST(SetupStartup, EachFailureShowsItsMessageUntitledOrTitledAndEndsWithItsCode)
          "Could not find the installer script \"page1.cmd\" in the installer.", 2, false},
         {"damaged archive 0", bad_archive, "Could not find the installer script \"page1.cmd\" in the installer.", 2, false,
          "Invalid embedded archive file."},
+        {"default directory too long", far,
+         "The installer header cannot be used: its default directory is longer than 259 characters.", 3, true},
+        {"line feed in the default directory", with_path_break,
+         "The installer header cannot be used: its default directory holds a line break.", 3, true},
         {"line break in the title", with_break, "The installer header cannot be used: its title holds a line break.", 3,
          true},
     };
@@ -236,6 +248,25 @@ TEST(SetupScripts, AFirstPagePrintingMegabytesRunsToItsEnd) {
     std::string out = setup.out();
     EXPECT_GT(out.size(), 5000000u);
     EXPECT_NE(out.find("\n50000 0123456789"), std::string::npos);
+}
+
+// In a real window: a person reads the error box and presses Enter on it.
+TEST(SetupScripts, UnderXTheErrorBoxIsAnsweredWithARealKeyPress) {
+    if (!have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    VirtualDisplay x;
+    if (x.name().empty()) GTEST_SKIP() << x.why();
+    SetupInstaller setup;
+    setup.build({{"page1.cmd", crlf_lines({"x = no_such_function()"})}});
+    pid_t pid = setup.start({"wait text \"Script error 0x2b (43)\" timeout=30000", "wait idle timeout=5000",
+                             "screenshot box.png title=\"Installer\"", "log ready for the key", "sleep 30000",
+                             "exit 99"},
+                            {"TRELLIS_DISPLAY=sdl", "DISPLAY=" + x.name()});
+    ASSERT_TRUE(wait_for_file_text(setup.folder() / "err.txt", "ready for the key", 40)) << setup.err();
+    std::string key = "DISPLAY=" + x.name() + " xdotool search --sync --name '^Trellis$' windowfocus --sync key Return"
+                      " >/dev/null 2>&1 || DISPLAY=" + x.name() + " xdotool key Return";
+    EXPECT_EQ(std::system(key.c_str()), 0);
+    EXPECT_EQ(wait_program(pid, 60), 255) << setup.err();
+    EXPECT_TRUE(has_content(setup.folder() / "box.png"));
 }
 
 TEST(SetupCommandLine, HelpListsTheOptionsAndUnknownOnesAreRefused) {
