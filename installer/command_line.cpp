@@ -1,5 +1,6 @@
 #include "installer/command_line.h"
 
+#include "installer/payload_report.h"
 #include "installer/unattended.h"
 
 #include <algorithm>
@@ -23,6 +24,12 @@ int no_config(const char*, const char*);
 // One entry per option, in the order --help lists them.
 const SetupOption setup_options[] = {
     {"--help", nullptr, "show this help and end", show_help},
+    {"--info", nullptr, "print the settings, the packages and their records, and end",
+     [](const char*, const char* argv0) { return payload_print_info(argv0); }},
+    {"--list", nullptr, "print the files of every package, and end",
+     [](const char*, const char* argv0) { return payload_print_list(argv0); }},
+    {"--check", nullptr, "decode every archive against its CRCs; end with 0 when all are whole, else 1",
+     [](const char*, const char* argv0) { return payload_check(argv0); }},
     {"--unattended", nullptr, "install without pages or questions; messages and progress go to standard error", unattended},
     {"--target", "PATH", "with --unattended: install into PATH (default: where it was installed before, else the default directory)", target},
     {"--packages", "LIST", "with --unattended: \"all\" (the default) or package numbers such as 1,3", packages},
