@@ -1,5 +1,7 @@
 #include "installer/command_line.h"
 
+#include "installer/payload_report.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,12 @@ int show_help(const char*, const char*);
 // One entry per option, in the order --help lists them.
 const SetupOption setup_options[] = {
     {"--help", nullptr, "show this help and end", show_help},
+    {"--info", nullptr, "print the settings, the packages and their records, and end",
+     [](const char*, const char* argv0) { return payload_print_info(argv0); }},
+    {"--list", nullptr, "print the files of every package, and end",
+     [](const char*, const char* argv0) { return payload_print_list(argv0); }},
+    {"--check", nullptr, "decode every archive against its CRCs; end with 0 when all are whole, else 1",
+     [](const char*, const char* argv0) { return payload_check(argv0); }},
 };
 const int setup_option_count = static_cast<int>(sizeof setup_options / sizeof setup_options[0]);
 
