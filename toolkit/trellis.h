@@ -407,3 +407,26 @@ ULONG tl_color_choose(ULONG initial);
 
 // ---------------------------------------------------------------------------------------------
 // Notebook pages, split bars, scroll boxes, status texts, calendars and tray icons
+
+// orientation BOXVERT or BOXHORZ for the content box; children are packed into the scroll box.
+HWND tl_scrollbox_new(int orientation, int pad);
+// Scroll position and last position of the vertical (BOXVERT) or horizontal bar.
+int tl_scrollbox_get_pos(HWND handle, int orientation);
+int tl_scrollbox_get_range(HWND handle, int orientation);
+HWND tl_status_text_new(const char* text, ULONG id);
+// Page ids; 0 on failure. Pages go last, or first when `front` is non-zero.
+ULONG tl_notebook_page_new(HWND handle, ULONG flags, int front);
+int tl_notebook_page_destroy(HWND handle, ULONG page);
+ULONG tl_notebook_page_get(HWND handle);
+int tl_notebook_page_set(HWND handle, ULONG page);
+int tl_notebook_page_set_text(HWND handle, ULONG page, const char* text);
+int tl_notebook_page_set_status_text(HWND handle, ULONG page, const char* text);
+int tl_notebook_pack(HWND handle, ULONG page, HWND content);
+// orientation BOXHORZ: halves side by side; BOXVERT: one above the other. Percent of the
+// left or upper half.
+HWND tl_splitbar_new(int orientation, HWND topleft, HWND bottomright, ULONG id);
+int tl_splitbar_set(HWND handle, float percent);
+float tl_splitbar_get(HWND handle);
+HWND tl_calendar_new(ULONG id);
+int tl_calendar_set_date(HWND handle, unsigned int year, unsigned int month, unsigned int day);
+void tl_calendar_get_date(HWND handle, unsigned int* year, unsigned int* month, unsigned int* day);

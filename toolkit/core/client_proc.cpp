@@ -185,9 +185,6 @@ void subclass(HWND hwnd, TlRecord* rec, PFNWP proc) {
     rec->oldproc = WinSubclassWindow(hwnd, proc);
 }
 
-MRESULT splitbar_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) { return WinDefWindowProc(hwnd, msg, mp1, mp2); }
-MRESULT scroll_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) { return WinDefWindowProc(hwnd, msg, mp1, mp2); }
-
 }  // namespace tl
 
 MRESULT tl_window_call(HWND window, TL_CALL_FUNC function, void* argument) {

@@ -83,6 +83,17 @@ extern std::atomic<void (*)(int stage)> folder_scan_hook;
 void pack(HWND box, HWND item, int index, int width, int height, int hsize, int vsize, int pad, const char* funcname);
 void box_resize(BoxRecord* box, int x, int y);
 void notebook_layout_pages(HWND notebook);
+// The required size of a box's content for an available x by y (the layout's first pass).
+void box_measure(BoxRecord* box, int x, int y, int& Rx, int& Ry);
+// The inner layouts of split bars and scroll boxes placed in a slot of W x H; others untouched.
+void inner_layout(HWND hwnd, int W, int H);
+int split_layout(HWND split, float percent, int type, int W, int H);
+void scroll_layout(HWND scroll, int W, int H);
+void sunken_frame(HPS hps, const RECTL& r);
+// Gregorian calendar rules; month 0 = January, weekday 0 = Sunday.
+bool leap_year(int year);
+int month_days(int year, int month);
+int first_weekday(int year, int month);
 void notebook_layout_page(HWND notebook, ULONG pageid);
 bool unpack(HWND box, HWND item);  // removes the last entry naming item; false when not listed
 
@@ -108,6 +119,8 @@ MRESULT render_proc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT container_proc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT splitbar_proc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT scroll_proc(HWND, ULONG, MPARAM, MPARAM);
+MRESULT status_text_proc(HWND, ULONG, MPARAM, MPARAM);
+MRESULT calendar_proc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT pass_on(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 int mouse_move_handling(HWND hwnd, MPARAM mp1, MPARAM mp2);
 // Subclasses `hwnd` with `proc`, keeping the replaced procedure in `rec` and storing `rec`.

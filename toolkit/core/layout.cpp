@@ -208,6 +208,7 @@ void layout(BoxRecord* b, int d, int X, int Y, int& Rx, int& Ry, int& Fx, int& F
             // Scroll boxes and split bars take their slot; their inner layouts come with their
             // own procedures.
             place(b->hwnd, k.hwnd, x, y, W, H);
+            inner_layout(k.hwnd, W, H);
             BoxRecord* s = k.type == TYPEBOX ? box_of(k.hwnd) : nullptr;
             if (s && s->grouphwnd) WinSetWindowPos(s->grouphwnd, 0, 0, 0, W, H, SWP_MOVE | SWP_SIZE);
         }
@@ -229,6 +230,12 @@ void box_resize(BoxRecord* box, int x, int y) {
     box->yratio = (float)(y - Fy) / (float)(Ry - Fy);
     Rx = Ry = Fx = Fy = 0;
     layout(box, 0, x, y, Rx, Ry, Fx, Fy, 2);
+}
+
+void box_measure(BoxRecord* box, int x, int y, int& Rx, int& Ry) {
+    int Fx = 0, Fy = 0;
+    Rx = Ry = 0;
+    layout(box, 0, x, y, Rx, Ry, Fx, Fy, 1);
 }
 
 void notebook_layout_page(HWND notebook, ULONG pageid) {
