@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "ace/crc32.h"
+#include "install/install_journal.h"
 #include <ctime>
 #include <sys/stat.h>
 
@@ -32,7 +33,7 @@ AceWriterEntry dir_entry(const std::string& name, uint32_t dos_time) {
     return e;
 }
 
-Archive ace_archive(const std::vector<AceWriterEntry>& entries, int method, bool solid) {
+Archive make_archive(const std::vector<AceWriterEntry>& entries, int method, bool solid) {
     Archive out;
     out.entries = static_cast<uint32_t>(entries.size());
     AceWriterOptions options;
@@ -68,6 +69,9 @@ void rename_entry(Archive& archive, const std::string& from, const std::string& 
 ExtractTest::ExtractTest() : drives_("CD") {
     fs::create_directories(drives_.host('C') / "OS2" / "INSTALL");
     fs::create_directories(drives_.host('C') / "TEMP");
+    // TMP chooses temp_dir; the host's own scratch folders must not follow it.
+    if (const char* tmp = std::getenv("TMP")) saved_tmp_ = tmp;
+    had_tmp_ = std::getenv("TMP") != nullptr;
     setenv("TMP", "C:\\TEMP", 1);
     installer_settings = {};
     std::strcpy(install_path, "D:\\APPS\\TOOL");
@@ -85,6 +89,10 @@ ExtractTest::ExtractTest() : drives_("CD") {
 }
 
 ExtractTest::~ExtractTest() {
+    if (had_tmp_)
+        setenv("TMP", saved_tmp_.c_str(), 1);
+    else
+        unsetenv("TMP");
     install_log_close();
     set_installer_message_handler(nullptr, nullptr);
     if (own_file) std::fclose(own_file);
@@ -94,7 +102,15 @@ ExtractTest::~ExtractTest() {
 int ExtractTest::take_message(const char*, ULONG, const char* text, void* self) {
     auto* t = static_cast<ExtractTest*>(self);
     t->messages.push_back(text);
-    return t->answer;
+    if (!t->message_file.empty()) {
+        std::FILE* f = std::fopen(t->message_file.c_str(), "ab");
+        if (f) {
+            std::fprintf(f, "%s\n--\n", text);
+            std::fclose(f);
+        }
+    }
+    auto it = t->answers.find(text);
+    return it != t->answers.end() ? it->second : t->answer;
 }
 
 void ExtractTest::make_installer(const std::vector<Archive>& archives) {
@@ -116,6 +132,21 @@ void ExtractTest::make_installer(const std::vector<Archive>& archives) {
     ASSERT_NE(own_file, nullptr);
     clear_installer_settings();
     ASSERT_TRUE(load_header());
+}
+
+void ExtractTest::begin_run(const char* destination) {
+    std::strcpy(install_path, destination);
+    InstallState = INSTALL_RUNNING;
+    error_reported = false;
+    ASSERT_TRUE(install_log_open());
+    ASSERT_TRUE(journal_open_run());
+    install_log_write("[Tool]\r\n<Version>,1.0\r\n<Start>\r\n");
+}
+
+std::string ExtractTest::run_records() const {
+    std::string log = log_text();
+    std::size_t at = log.rfind("<Start>\r\n");
+    return at == std::string::npos ? log : log.substr(at + 9);
 }
 
 fs::path ExtractTest::host(char drive, const std::string& rest) const { return drives_.host(drive) / rest; }
