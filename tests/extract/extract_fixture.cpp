@@ -4,6 +4,9 @@
 #include <cstring>
 #include "ace/crc32.h"
 #include "install/install_journal.h"
+#include "automation/automation.h"
+#include "toolkit/platform/dos/dos.h"
+#include "toolkit/platform/pm/pm.h"
 #include <ctime>
 #include <sys/stat.h>
 
@@ -64,6 +67,47 @@ void rename_entry(Archive& archive, const std::string& from, const std::string& 
     uint32_t reg = crc32_update(0xFFFFFFFFu, &archive.bytes[header + 4], size);
     archive.bytes[header] = static_cast<unsigned char>(reg & 0xFF);
     archive.bytes[header + 1] = static_cast<unsigned char>(reg >> 8 & 0xFF);
+}
+
+void Person::answer(const std::string& title, const std::vector<ClickAnswer>& answers, std::filesystem::path report) {
+    thread = std::thread([this, title, answers, report] {
+        // Reading another thread's windows takes a message queue of one's own.
+        HAB hab = WinInitialize(0);
+        HMQ hmq = WinCreateMsgQueue(hab, 0);
+        for (const auto& a : answers) {
+            automation::Query frame;
+            frame.title = title;
+            HWND dialog = automation::wait_for_window(frame, 20000);
+            if (!dialog || !automation::wait_for_text(a.text, 20000)) {
+                seen.push_back("no question: " + a.text);
+                break;
+            }
+            seen.push_back(a.text);
+            if (!report.empty()) {
+                std::FILE* f = std::fopen(report.c_str(), "ab");
+                if (f) {
+                    std::fprintf(f, "question: %s\n--\n", a.text.c_str());
+                    std::fclose(f);
+                }
+            }
+            RECTL r = automation::rect_on_screen(dialog);
+            geometry.push_back({r.xLeft, r.xRight - r.xLeft, r.yTop - r.yBottom});
+            automation::Query button;
+            button.text = a.button;
+            button.cls = "#3";
+            HWND b = automation::wait_for_window(button, 20000);
+            ids.push_back(b ? WinQueryWindowUShort(b, QWS_ID) : 0);
+            if (!b || !automation::click(b)) break;
+            // The next question is a new dialog; wait for this one to go.
+            for (int i = 0; i < 2000 && WinIsWindow(0, dialog); ++i) DosSleep(5);
+        }
+        WinDestroyMsgQueue(hmq);
+        WinTerminate(hab);
+    });
+}
+
+void Person::done() {
+    if (thread.joinable()) thread.join();
 }
 
 ExtractTest::ExtractTest() : drives_("CD") {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,24 @@ void damage(Archive& archive, const std::string& body);
 // Gives an entry a name of the same length that the writer would refuse (a hostile archive),
 // with its header CRC made right again.
 void rename_entry(Archive& archive, const std::string& from, const std::string& to);
+
+// The person at the screen: for each answer, waits for a window titled `title` that shows the
+// text and clicks the button with that label (real input). Notes what it saw, where each
+// window stood (x, width, height) and the button's id; with `report` set, also appends
+// "question: TEXT" lines to that file (a child process reports so).
+struct ClickAnswer {
+    std::string text;
+    std::string button;
+};
+struct Person {
+    void answer(const std::string& title, const std::vector<ClickAnswer>& answers, std::filesystem::path report = {});
+    void done();
+    ~Person() { done(); }
+    std::thread thread;
+    std::vector<std::string> seen;
+    std::vector<std::vector<long>> geometry;
+    std::vector<unsigned> ids;
+};
 
 // Drives C: (boot, with \OS2\INSTALL and TMP=C:\TEMP) and D:, and an installer file.
 class ExtractTest : public ::testing::Test {

@@ -10,7 +10,6 @@
 #include "toolkit/trellis.h"
 
 #include <cstring>
-#include <thread>
 
 using namespace trellis_test;
 namespace fs = std::filesystem;
@@ -37,47 +36,12 @@ protected:
     }
     ~Prompt() override { WinDestroyWindow(tl_hidden_window()); }
 
-    // The person at the screen answers each question in turn and notes what it said and
-    // where the dialog stood.
-    struct Answer {
-        std::string text;
-        std::string button;
-    };
-    void answer_in_turn(const std::vector<Answer>& answers) {
-        person_ = std::thread([this, answers] {
-            HAB hab = WinInitialize(0);
-            HMQ hmq = WinCreateMsgQueue(hab, 0);
-            for (const auto& a : answers) {
-                automation::Query frame;
-                frame.title = "Tool Setup";
-                HWND dialog = automation::wait_for_window(frame, 20000);
-                if (!dialog || !automation::wait_for_text(a.text, 20000)) {
-                    seen_.push_back("no question: " + a.text);
-                    break;
-                }
-                seen_.push_back(a.text);
-                RECTL r = automation::rect_on_screen(dialog);
-                geometry_.push_back({r.xLeft, r.xRight - r.xLeft, r.yTop - r.yBottom});
-                automation::Query button;
-                button.text = a.button;
-                button.cls = "#3";
-                HWND b = automation::wait_for_window(button, 20000);
-                ids_.push_back(b ? WinQueryWindowUShort(b, QWS_ID) : 0);
-                if (!b || !automation::click(b)) break;
-                // The next question is a new dialog; wait for this one to go.
-                for (int i = 0; i < 2000 && WinIsWindow(0, dialog); ++i) DosSleep(5);
-            }
-            WinDestroyMsgQueue(hmq);
-            WinTerminate(hab);
-        });
-    }
-    void person_done() {
-        if (person_.joinable()) person_.join();
-    }
-    std::thread person_;
-    std::vector<std::string> seen_;
-    std::vector<std::vector<long>> geometry_;
-    std::vector<unsigned> ids_;
+    void answer_in_turn(const std::vector<ClickAnswer>& answers) { person_.answer("Tool Setup", answers); }
+    void person_done() { person_.done(); }
+    Person person_;
+    const std::vector<std::string>& seen_ = person_.seen;
+    const std::vector<std::vector<long>>& geometry_ = person_.geometry;
+    const std::vector<unsigned>& ids_ = person_.ids;
 };
 
 TEST_F(Prompt, YesNoAndAllThroughTheButtonsAndAllLastsIntoLaterPackages) {

@@ -424,6 +424,40 @@ INSTANTIATE_TEST_SUITE_P(Points, Killed,
                              return n;
                          });
 
+// During a run the newer-file question is the install thread's own dialog; a file that cannot
+// be replaced then fails the run with the could-not-overwrite text as its final message.
+TEST_F(Run, TheQuestionComesFromTheInstallThreadAndAFileThatCannotBeReplacedFailsTheRun) {
+    installer({scripts(), make_archive({file_entry("mine.txt", "new", OLD), file_entry("locked.txt", "new", OLD),
+                                        file_entry("after.txt", "after", OLD)})},
+              {1});
+    put('D', "APPS/TOOL/mine.txt", "mine, newer than the archive's");
+    put('D', "APPS/TOOL/locked.txt/inner", "a folder with something in it where a file should go");
+    message_file = host('C', "../messages.txt");
+    answers[DELETE_QUESTION] = 0;
+    std::string mine = "File \"D:\\APPS\\TOOL\\mine.txt\" has a newer modification time. Overwrite?";
+    std::string locked = "File \"D:\\APPS\\TOOL\\locked.txt\" has a newer modification time. Overwrite?";
+    EXPECT_EXIT(
+        {
+            start_toolkit();
+            prompt_x = 100;
+            prompt_y = 100;
+            Person person;
+            person.answer("Tool Setup", {{mine, "Yes"}, {locked, "Yes"}}, message_file);
+            start_installation("page3.cmd");
+            for (;;) tl_main_sleep(10);
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(read_file(message_file),
+              "question: " + mine + "\n--\nquestion: " + locked +
+                  "\n--\nCould not delete file or directory: \"locked.txt\" Access denied.\n--\n"
+                  "One or more files could not be overwritten.  This could mean the files are in use or you don't have "
+                  "adequate permissions.\n--\n" +
+                  DELETE_QUESTION + "\n--\n");
+    EXPECT_EQ(read('D', "APPS/TOOL/mine.txt"), "new");
+    EXPECT_EQ(read('D', "APPS/TOOL/locked.txt/inner"), "a folder with something in it where a file should go");
+    EXPECT_FALSE(fs::exists(host('D', "APPS/TOOL/after.txt")));
+}
+
 TEST_F(Run, TheBarStaysWithinItsRangeWhenTheCountsPassIt) {
     start_toolkit();
     archive_file_count = 3;
