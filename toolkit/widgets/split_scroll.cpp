@@ -151,6 +151,8 @@ int tl_calendar_set_date(HWND handle, unsigned int year, unsigned int month, uns
     set_data_int(handle, "_tl_year", y - 1);
     set_data_int(handle, "_tl_month", m - 1);
     set_data_int(handle, "_tl_day", d - 1);
+    // A posted paint alone repaints nothing that is not invalid: the old month would stay.
+    WinInvalidateRect(handle, nullptr, FALSE);
     return (int)WinPostMsg(handle, WM_PAINT, 0, 0);
 }
 
