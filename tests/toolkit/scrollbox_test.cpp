@@ -1,0 +1,125 @@
+// Scroll boxes: the parts' layout, the scroll ranges, the five scroll commands moving the
+// content, and notebook pages in their order.
+#include "fixture.h"
+#include "toolkit/platform/automation/automation.h"
+
+using namespace tltest;
+
+namespace {
+
+class ToolkitScroll : public Toolkit {
+protected:
+    // A scroll box filling a 200 x 150 slot (the client plus the outermost pixel), holding
+    // one plain frame of the given size.
+    HWND scrollbox(int cw, int ch) {
+        frame_ = window(199, 149);
+        HWND sb = tl_scrollbox_new(BOXVERT, 0);
+        content_ = tl_plainframe_new(1);
+        tl_box_pack_start(sb, content_, cw, ch, 0, 0, 0);
+        tl_box_pack_start(frame_, sb, 0, 0, 1, 1, 0);
+        tl_window_redraw(frame_);
+        return sb;
+    }
+    static HWND sizing(HWND sb) { return (HWND)(uintptr_t)tl_window_get_data(sb, "_tl_resizebox"); }
+    static HWND bar(HWND sb, ULONG id) { return WinWindowFromID(sb, id); }
+    HWND frame_ = 0, content_ = 0;
+};
+
+TEST_F(ToolkitScroll, PartsRangesAndTheContentAtTheTop) {
+    HWND sb = scrollbox(400, 300);
+    ASSERT_EQ(rect_in(sb, client(frame_)), (Rect{0, 0, 200, 150}));
+    HWND view = WinWindowFromID(sb, FID_CLIENT);
+    EXPECT_EQ(rect_in(view, sb), (Rect{0, 0, 184, 134}));
+    EXPECT_EQ(rect_in(bar(sb, FID_HORZSCROLL), sb), (Rect{0, 134, 184, 16}));
+    EXPECT_EQ(rect_in(bar(sb, FID_VERTSCROLL), sb), (Rect{184, 0, 16, 134}));
+    EXPECT_EQ(tl_scrollbox_get_range(sb, BOXVERT), 300 - 134);
+    EXPECT_EQ(tl_scrollbox_get_range(sb, BOXHORZ), 400 - 184);
+    EXPECT_EQ(tl::data_int(sb, "_tl_cy"), 300 - 134);
+    EXPECT_EQ(rect_in(sizing(sb), view), (Rect{0, 0, 400, 300})) << "the content's top left shows";
+    EXPECT_EQ(rect_in(content_, sizing(sb)), (Rect{0, 0, 400, 300}));
+}
+
+TEST_F(ToolkitScroll, SmallContentHasNegativeRangesAndFillsTheView) {
+    HWND sb = scrollbox(50, 40);
+    EXPECT_EQ(tl_scrollbox_get_range(sb, BOXVERT), 40 - 134);
+    EXPECT_EQ(tl_scrollbox_get_range(sb, BOXHORZ), 50 - 184);
+    EXPECT_EQ(rect_in(sizing(sb), WinWindowFromID(sb, FID_CLIENT)), (Rect{0, 0, 184, 134}));
+}
+
+struct Command {
+    ULONG msg;
+    USHORT command, track;
+    int pos;  // expected position afterwards
+};
+
+TEST_F(ToolkitScroll, TheFiveCommandsMoveTheContentWithinTheRange) {
+    HWND sb = scrollbox(400, 300);
+    HWND view = WinWindowFromID(sb, FID_CLIENT);
+    const Command steps[] = {
+        {WM_VSCROLL, SB_LINEUP, 0, 0},        {WM_VSCROLL, SB_LINEDOWN, 0, 1},
+        {WM_VSCROLL, SB_PAGEDOWN, 0, 135},    {WM_VSCROLL, SB_PAGEDOWN, 0, 166},
+        {WM_VSCROLL, SB_LINEDOWN, 0, 166},    {WM_VSCROLL, SB_PAGEUP, 0, 32},
+        {WM_VSCROLL, SB_SLIDERTRACK, 100, 100}, {WM_VSCROLL, SB_ENDSCROLL, 0, 100},
+        {WM_HSCROLL, SB_PAGERIGHT, 0, 184},   {WM_HSCROLL, SB_PAGERIGHT, 0, 216},
+        {WM_HSCROLL, SB_LINELEFT, 0, 215},    {WM_HSCROLL, SB_PAGELEFT, 0, 31},
+        {WM_HSCROLL, SB_PAGELEFT, 0, 0},
+    };
+    int v = 0, h = 0;
+    for (const Command& c : steps) {
+        SCOPED_TRACE(::testing::Message() << (c.msg == WM_VSCROLL ? "vertical " : "horizontal ") << c.command);
+        ULONG id = c.msg == WM_VSCROLL ? FID_VERTSCROLL : FID_HORZSCROLL;
+        WinSendMsg(sb, c.msg, MPFROMSHORT(id), MPFROM2SHORT(c.track, c.command));
+        (c.msg == WM_VSCROLL ? v : h) = c.pos;
+        EXPECT_EQ(tl_scrollbox_get_pos(sb, c.msg == WM_VSCROLL ? BOXVERT : BOXHORZ), c.pos);
+        EXPECT_EQ(rect_in(sizing(sb), view), (Rect{-h, -v, 400, 300})) << "the content follows both bars";
+    }
+}
+
+TEST_F(ToolkitScroll, TheArrowOfTheBarScrollsWithTheMouse) {
+    HWND sb = scrollbox(400, 300);
+    HWND vbar = bar(sb, FID_VERTSCROLL);
+    POINTL down_arrow{8, 4};
+    ASSERT_TRUE(automation::click(vbar, 1, &down_arrow));
+    pm_wait_idle(1000);
+    EXPECT_TRUE(pump_until([&] { return tl_scrollbox_get_pos(sb, BOXVERT) == 1; }));
+    EXPECT_EQ(rect_in(sizing(sb), WinWindowFromID(sb, FID_CLIENT)).y, -1);
+}
+
+TEST_F(ToolkitScroll, ALayoutKeepsThePositionAtTheLastOne) {
+    HWND sb = scrollbox(400, 300);
+    WinSendMsg(sb, WM_VSCROLL, MPFROMSHORT(FID_VERTSCROLL), MPFROM2SHORT(166, SB_SLIDERTRACK));
+    ASSERT_EQ(tl_scrollbox_get_pos(sb, BOXVERT), 166);
+    size_client(frame_, 199, 249);  // 100 pixels more are visible
+    tl_window_redraw(frame_);
+    EXPECT_EQ(tl_scrollbox_get_range(sb, BOXVERT), 300 - 234);
+    EXPECT_EQ(tl_scrollbox_get_pos(sb, BOXVERT), 300 - 234);
+}
+
+TEST_F(Toolkit, NotebookPagesKeepTheirInsertionOrder) {
+    HWND frame = window(300, 200);
+    HWND nb = tl_notebook_new(0, 1);
+    tl_box_pack_start(frame, nb, 0, 0, 1, 1, 0);
+    ULONG first = tl_notebook_page_new(nb, 0, 0);
+    ULONG second = tl_notebook_page_new(nb, 0, 0);
+    ULONG front = tl_notebook_page_new(nb, 0, 1);
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u);
+    ASSERT_NE(front, 0u);
+    std::vector<ULONG> order;
+    for (ULONG p = LONGFROMMR(WinSendMsg(nb, BKM_QUERYPAGEID, 0, MPFROM2SHORT(BKA_FIRST, 0))); p && order.size() < 10;
+         p = LONGFROMMR(WinSendMsg(nb, BKM_QUERYPAGEID, MPFROMLONG(p), MPFROM2SHORT(BKA_NEXT, 0))))
+        order.push_back(p);
+    EXPECT_EQ(order, (std::vector<ULONG>{front, first, second}));
+    HWND text = tl_text_new("On the second page", 0);
+    EXPECT_NE(tl_notebook_pack(nb, second, text), 0);
+    EXPECT_NE(tl_notebook_page_set_text(nb, second, "Second"), 0);
+    EXPECT_NE(tl_notebook_page_set(nb, second), 0);
+    EXPECT_EQ(tl_notebook_page_get(nb), second);
+    HWND page = (HWND)LONGFROMMR(WinSendMsg(nb, BKM_QUERYPAGEWINDOWHWND, MPFROMLONG(second), 0));
+    EXPECT_EQ(WinQueryWindow(text, QW_PARENT), page) << "the content sits in the page's box";
+    tl_notebook_page_destroy(nb, second);
+    EXPECT_FALSE(WinIsWindow(0, text)) << "the page's content goes with it";
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(nb, BKM_QUERYPAGECOUNT, 0, 0)), 2);
+}
+
+}  // namespace
