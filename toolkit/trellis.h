@@ -437,6 +437,43 @@ int tl_pixmap_stretch_bitblt(HWND dest_window, HPIXMAP dest_pixmap, int x, int y
 // ---------------------------------------------------------------------------------------------
 // Clipboard, environment, browser launch and printing
 
+// What tl_environment_query fills in.
+typedef struct tl_env {
+    char os_name[30];     // "OS/2" or "Warp"
+    char build_date[30];  // the toolkit's: "Dec 24 2026"
+    char build_time[30];  // "16:45:00"
+    USHORT major_version, minor_version;  // the system's
+    USHORT major_build, minor_build;      // the kernel's build level
+    USHORT tl_major_version, tl_minor_version, tl_sub_version;
+} TL_ENV;
+
+// A new copy of the clipboard's text (the caller frees it), or null.
+char* tl_clipboard_get_text(void);
+// Puts up to `length` bytes of `text` (up to its terminator) on the clipboard.
+int tl_clipboard_set_text(const char* text, int length);
+TL_ENV* tl_environment_query(TL_ENV* env);
+// HOME when it is a drive path, else "C:\"; the same buffer every time.
+const char* tl_home_dir(void);
+// Starts the user's browser ("WPURLDEFAULTSETTINGS" in the user profile, else the desktop's
+// opener) on the URL without waiting; answers its process id, or -1.
+int tl_browser_open(const char* url);
+// A print job from tl_print_new; tl_print_run frees it.
+typedef struct tl_print* HPRINT;
+// Draws page `page` (from 0) into `pixmap` with the drawing operations (window 0).
+typedef int (*TL_PRINT_FUNC)(HPRINT print, HPIXMAP pixmap, int page, void* data);
+// Asks for the printer and the pages (1 to `pages`); none when cancelled, when there is no
+// printer or `draw` is missing.
+HPRINT tl_print_new(const char* jobname, int flags, int pages, TL_PRINT_FUNC draw, void* data);
+// 0 when every page was printed, -1 when the job was cancelled or missing.
+int tl_print_run(HPRINT job);
+// The page loop stops after the current page and the document is dropped.
+HPRINT tl_print_cancel(HPRINT job);
+// There is no HTML view: tl_html_new answers 0, the loaders -1.
+HWND tl_html_new(ULONG id);
+int tl_html_raw(HWND handle, const char* string);
+int tl_html_url(HWND handle, const char* url);
+void tl_html_action(HWND handle, int action);
+
 // ---------------------------------------------------------------------------------------------
 // File and colour choosers
 

@@ -6,6 +6,7 @@
 #include "fixture.h"
 #include "toolkit/platform/automation/automation.h"
 #include "toolkit/platform/display/screen.h"
+#include "test_support.h"
 #include "toolkit/widgets/pixmap.h"
 
 using namespace tltest;
@@ -64,6 +65,7 @@ std::string write_file(const std::string& name, const std::string& data) {
 
 class Drawing : public Toolkit {
 protected:
+    trellis_test::TestDrives drives;
     HWND frame = 0, area = 0;
     void SetUp() override {
         Toolkit::SetUp();
