@@ -20,15 +20,6 @@ struct Answer {
     bool seen = false;
 };
 
-HWND child(HWND frame, const char* cls, const std::string& text = "") {
-    automation::Query q;
-    q.cls = cls;
-    q.text = text;
-    for (HWND w : automation::find_windows(q))
-        if (WinIsChild(w, frame)) return w;
-    return 0;
-}
-
 // Sets the spin buttons (0: leave) and clicks `button` in the "Choose Printer" window.
 std::future<Answer> answer_printer_dialog(long start, long end, const std::string& button) {
     return trellis_test::person([=] {
@@ -53,7 +44,7 @@ std::future<Answer> answer_printer_dialog(long start, long end, const std::strin
         if (button == "close")
             automation::close_frontmost();
         else
-            automation::click(child(f, WC_BUTTON, button));
+            automation::click(child_window(f, WC_BUTTON, button));
         return a;
     });
 }
