@@ -54,6 +54,60 @@ TEST_F(ToolkitProcedures, CloseDestroysUnlessADeleteHandlerRan) {
     }
 }
 
+// Dispatches what is queued, bounded; true when the main loop was told to end.
+bool pump_for_quit(int ms = 300) {
+    QMSG q{};
+    for (int waited = 0; waited <= ms; waited += 5) {
+        while (WinPeekMsg(tl::g.hab, &q, 0, 0, 0, PM_REMOVE)) {
+            if (q.msg == WM_QUIT) return true;
+            tl::handle_loop_message(q);
+        }
+        DosSleep(5);
+    }
+    return false;
+}
+
+// How the user closes a frame (the host window's close, Alt+F4) and which frames stay.
+TEST_F(ToolkitProcedures, TheUsersCloseOfTheLastVisibleFrameEndsTheProgram) {
+    const ULONG closable = TL_FCF_TITLEBAR | TL_FCF_SYSMENU, plain = TL_FCF_TITLEBAR | TL_FCF_SIZEBORDER;
+    struct Case {
+        const char* what;
+        ULONG flags;
+        bool second_frame, handler, alt_f4;
+        bool stays, quits;
+    } cases[] = {
+        {"the host close of the only frame", closable, false, false, false, false, true},
+        {"Alt+F4 in the only frame", closable, false, false, true, false, true},
+        {"another frame still shown", closable, true, false, false, false, false},
+        {"a delete handler keeps the frame", closable, false, true, false, true, false},
+        {"a frame without a close command ignores the host", plain, false, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND other = 0;
+        if (c.second_frame) {
+            other = window(200, 100, closable);
+            tl_window_show(other);
+        }
+        HWND f = window(300, 200, c.flags);
+        if (c.handler) tl_signal_connect(f, "delete_event", TL_SIGNAL_FUNC(keep_open), nullptr);
+        tl_window_show(f);
+        pump_for_quit(20);
+        if (c.alt_f4)
+            press("Alt+F4");
+        else
+            EXPECT_TRUE(automation::close_frontmost());
+        EXPECT_EQ(pump_for_quit(), c.quits);
+        EXPECT_EQ(WinIsWindow(0, f) != 0, c.stays);
+        if (other) {
+            EXPECT_TRUE(WinIsWindowVisible(other));
+        }
+        for (HWND w : {f, other})
+            if (w && WinIsWindow(0, w)) tl_window_destroy(w);
+        EXPECT_FALSE(pump_for_quit(20)) << "frames the program destroys do not end it";
+    }
+}
+
 std::atomic<TID> ran_on{0};
 std::atomic<int> ran{0};
 void note_thread(void* arg) {

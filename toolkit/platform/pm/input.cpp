@@ -164,6 +164,9 @@ void pm_input_close_frontmost() {
     Lock lk(s.mu);
     for (Window* c = s.desktop.first; c; c = c->next) {
         if (!(c->style & WS_VISIBLE) || !is_frame(c) || !c->queue) continue;
+        // A frame the user cannot close from its title bar (no close button, no system
+        // menu) cannot be closed from the host either.
+        if (!(c->frame_flags & (FCF_SYSMENU | FCF_CLOSEBUTTON))) return;
         post_locked(c->queue, c->h, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
         return;
     }
