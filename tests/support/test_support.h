@@ -55,4 +55,23 @@ struct ProgramRun {
 ProgramRun run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
                        int timeout_seconds = 120);
 
+// True when `tool` is on the PATH.
+bool have_tool(const char* tool);
+
+// A private X server (Xvfb) on a free display number, ended again when the object goes away;
+// display() is empty when none could be started (error() says why).
+class XServer {
+public:
+    XServer();
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+    const std::string& display() const { return display_; }
+    const std::string& error() const { return error_; }
+private:
+    ScratchDir dir_;
+    int pid_ = -1;
+    std::string display_, error_;
+};
+
 }  // namespace trellis_test

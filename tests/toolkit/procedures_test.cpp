@@ -73,14 +73,15 @@ TEST_F(ToolkitProcedures, TheUsersCloseOfTheLastVisibleFrameEndsTheProgram) {
     struct Case {
         const char* what;
         ULONG flags;
-        bool second_frame, handler, alt_f4;
+        bool second_frame, handler, alt_f4, in_entry;
         bool stays, quits;
     } cases[] = {
-        {"the host close of the only frame", closable, false, false, false, false, true},
-        {"Alt+F4 in the only frame", closable, false, false, true, false, true},
-        {"another frame still shown", closable, true, false, false, false, false},
-        {"a delete handler keeps the frame", closable, false, true, false, true, false},
-        {"a frame without a close command ignores the host", plain, false, false, false, true, false},
+        {"the host close of the only frame", closable, false, false, false, false, false, true},
+        {"Alt+F4 in the only frame", closable, false, false, true, false, false, true},
+        {"Alt+F4 in an entry field", closable, false, false, true, true, false, true},
+        {"another frame still shown", closable, true, false, false, false, false, false},
+        {"a delete handler keeps the frame", closable, false, true, false, false, true, false},
+        {"a frame without a close command ignores the host", plain, false, false, false, false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -91,8 +92,17 @@ TEST_F(ToolkitProcedures, TheUsersCloseOfTheLastVisibleFrameEndsTheProgram) {
         }
         HWND f = window(300, 200, c.flags);
         if (c.handler) tl_signal_connect(f, "delete_event", TL_SIGNAL_FUNC(keep_open), nullptr);
+        HWND entry = 0;
+        if (c.in_entry) {
+            entry = tl_entryfield_new("text", 0);
+            tl_box_pack_start(f, entry, 150, 30, 0, 0, 0);
+            tl_window_default(f, entry);
+        }
         tl_window_show(f);
         pump_for_quit(20);
+        if (entry) {
+            ASSERT_EQ(WinQueryFocus(HWND_DESKTOP), entry);
+        }
         if (c.alt_f4)
             press("Alt+F4");
         else
