@@ -26,7 +26,7 @@ LONG prompt_x = 0;
 LONG prompt_y = 0;
 HPOINTER folder_icon = 0;
 HWND hidden_window = 0;
-HWND page_window = 0;
+std::atomic<HWND> page_window{0};
 HWND progress_bar = 0;
 HWND progress_text = 0;
 ULONG package_selected[MAX_PACKAGES - 1] = {};

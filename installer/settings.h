@@ -3,6 +3,7 @@
 #pragma once
 #include "toolkit/platform/types.h"
 
+#include <atomic>
 #include <cstdio>
 
 constexpr int MAX_PACKAGES = 20;           // package 0 (the installer's own) and 19 installable
@@ -47,7 +48,8 @@ extern LONG prompt_x;
 extern LONG prompt_y;
 extern HPOINTER folder_icon;
 extern HWND hidden_window;
-extern HWND page_window;
+// Named by a script on any thread, read by scripts, "exit" and the installation thread.
+extern std::atomic<HWND> page_window;
 extern HWND progress_bar;
 extern HWND progress_text;
 extern ULONG package_selected[MAX_PACKAGES - 1];  // package k is slot k - 1

@@ -1,5 +1,6 @@
 // trellis-gallery: one frame that shows every standard control class, each working. The
-// buttons at the bottom open a message box and the file dialog; a right click on the
+// buttons at the bottom open a message box and the toolkit's file, folder and colour
+// choosers; the tree lists the drives and their folders; a right click on the
 // background opens a popup menu. What the controls report is shown in the status line.
 // With --screenshot FILE the gallery writes a PNG of its window once everything is
 // painted and exits.
@@ -11,6 +12,7 @@
 
 #include "automation/automation.h"
 #include "platform.h"
+#include "toolkit/trellis.h"
 
 namespace {
 
@@ -19,12 +21,12 @@ enum : USHORT {
     ID_STATUS = 1, ID_PUSH = 10, ID_DEFAULT, ID_CHECK, ID_THREE, ID_RADIO1, ID_RADIO2, ID_RADIO3, ID_BITMAP,
     ID_ENTRY = 20, ID_PASSWORD, ID_COMBO, ID_SPIN, ID_SLIDER, ID_VSLIDER, ID_HSCROLL, ID_VSCROLL,
     ID_LIST = 30, ID_MLE, ID_DETAILS, ID_TREE, ID_BOOK, ID_WHEEL,
-    ID_MSGBOX = 40, ID_FILEDLG, ID_QUIT,
+    ID_MSGBOX = 40, ID_FILEDLG, ID_QUIT, ID_FOLDER, ID_COLOUR,
     IDM_FILE = 100, IDM_OPEN, IDM_QUIT, IDM_VIEW, IDM_GRID, IDM_LOCKED, IDM_ABOUT,
     IDM_POP_COPY = 120, IDM_POP_PASTE, IDM_POP_MORE, IDM_POP_ONE, IDM_POP_TWO,
 };
 
-HWND g_client = 0, g_status = 0, g_popup = 0;
+HWND g_client = 0, g_status = 0, g_popup = 0, g_tree = 0, g_wheel = 0;
 std::string g_last = "Ready.";
 
 void status(const std::string& s) {
@@ -135,36 +137,34 @@ void fill_details(HWND cnr) {
     WinSendMsg(cnr, CM_SETRECORDEMPHASIS, MPFROMP(rec->preccNextRecord), MPFROM2SHORT(TRUE, CRA_SELECTED | CRA_CURSORED));
 }
 
-PRECORDCORE tree_item(HWND tree, PRECORDCORE parent, char* title, HPOINTER icon) {
-    auto* r = static_cast<PRECORDCORE>(PVOIDFROMMR(WinSendMsg(tree, CM_ALLOCRECORD, 0, MPFROMLONG(1))));
-    if (!r) return nullptr;
-    r->pszIcon = r->pszTree = title;
-    r->hptrIcon = r->hptrMiniIcon = icon;
-    RECORDINSERT ri{sizeof(RECORDINSERT), reinterpret_cast<PRECORDCORE>(CMA_END), parent, TRUE, CMA_TOP, 1};
-    WinSendMsg(tree, CM_INSERTRECORD, MPFROMP(r), MPFROMP(&ri));
-    return r;
+// The drives of the drive map with their folders, two levels deep, through the toolkit's
+// tree; the first drive is open.
+void add_folders(HWND tree, void* parent, const std::string& dir, int levels) {
+    HDIR h = HDIR_CREATE;
+    FILEFINDBUF3 fb{};
+    ULONG n = 1;
+    if (DosFindFirst((dir + "*").c_str(), &h, MUST_HAVE_DIRECTORY | FILE_DIRECTORY, &fb, sizeof fb, &n, FIL_STANDARD) != NO_ERROR) return;
+    do {
+        std::string name = fb.achName;
+        if (name == "." || name == "..") continue;
+        void* item = tl_tree_insert(tree, name.c_str(), WinLoadFileIcon((dir + name).c_str(), FALSE), parent, nullptr);
+        if (levels > 1) add_folders(tree, item, dir + name + "\\", levels - 1);
+    } while ((n = 1, DosFindNext(h, &fb, sizeof fb, &n) == NO_ERROR));
+    DosFindClose(h);
 }
 
 void fill_tree(HWND tree) {
-    CNRINFO ci{};
-    ci.cb = sizeof ci;
-    ci.flWindowAttr = CV_TREE | CA_TREELINE;
-    ci.slBitmapOrIcon = SIZEL{16, 16};
-    ci.cxTreeIndent = 16;
-    ci.cxTreeLine = 1;
-    WinSendMsg(tree, CM_SETCNRINFO, MPFROMP(&ci), MPFROMLONG(CMA_FLWINDOWATTR | CMA_SLBITMAPORICON | CMA_CXTREEINDENT | CMA_CXTREELINE));
-    HPOINTER folder = WinQuerySysPointer(HWND_DESKTOP, SPTR_FOLDER, FALSE);
-    HPOINTER file = WinQuerySysPointer(HWND_DESKTOP, SPTR_FILE, FALSE);
-    static char c[] = "Drive C:", os2[] = "OS2", install[] = "INSTALL", apps[] = "APPS", log[] = "MVINST.LOG", d[] = "Drive D:";
-    PRECORDCORE dc = tree_item(tree, nullptr, c, folder);
-    PRECORDCORE o = tree_item(tree, dc, os2, folder);
-    PRECORDCORE i = tree_item(tree, o, install, folder);
-    tree_item(tree, i, log, file);
-    tree_item(tree, dc, apps, folder);
-    PRECORDCORE dd = tree_item(tree, nullptr, d, folder);
-    tree_item(tree, dd, apps, folder);
-    WinSendMsg(tree, CM_EXPANDTREE, MPFROMP(dc), 0);
-    WinSendMsg(tree, CM_EXPANDTREE, MPFROMP(o), 0);
+    void* first = nullptr;
+    for (ULONG drive = 1; drive <= 26; ++drive) {
+        char volume[17] = {};
+        if (DosQueryFSInfo(drive, FSIL_VOLSER, volume, sizeof volume) != NO_ERROR) continue;
+        std::string root = std::string(1, static_cast<char>('A' + drive - 1)) + ":\\";
+        std::string title = "Drive " + root.substr(0, 2);
+        void* item = tl_tree_insert(tree, title.c_str(), WinLoadFileIcon(root.c_str(), FALSE), nullptr, nullptr);
+        add_folders(tree, item, root, 2);
+        if (!first) first = item;
+    }
+    if (first) tl_tree_item_expand(tree, first);
 }
 
 void fill_notebook(HWND book) {
@@ -253,14 +253,17 @@ void build() {
     HWND details = add(WC_CONTAINER, "", CCS_SINGLESEL | CCS_READONLY, 508, 34, 480, 130, ID_DETAILS);
     fill_details(details);
     add(WC_STATIC, "Tree view:", SS_TEXT | DT_VCENTER, 508, 172, 200, 20, 0);
-    HWND tree = add(WC_CONTAINER, "", CCS_SINGLESEL | CCS_READONLY, 508, 194, 200, 200, ID_TREE);
-    fill_tree(tree);
+    g_tree = tl_tree_new(ID_TREE);
+    WinSetParent(g_tree, g_client, FALSE);
+    WinSetOwner(g_tree, g_client);
+    WinSetWindowPos(g_tree, HWND_TOP, 508, kHeight - 194 - 200, 200, 200, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+    fill_tree(g_tree);
     add(WC_STATIC, "Colour wheel:", SS_TEXT | DT_VCENTER, 720, 172, 200, 20, 0);
     HMODULE mod = 0;
     char fail[64] = {};
     if (DosLoadModule(fail, sizeof fail, "WPCONFIG", &mod) != NO_ERROR) pm_load_builtin_module("WPCONFIG");
-    HWND wheel = add(WC_COLORSELECT, "", WS_GROUP, 720, 194, 268, 200, ID_WHEEL);
-    WinSendMsg(wheel, CSM_SETRGB, MPFROMLONG(0x3070C0), 0);
+    g_wheel = add(WC_COLORSELECT, "", WS_GROUP, 720, 194, 268, 200, ID_WHEEL);
+    WinSendMsg(g_wheel, CSM_SETRGB, MPFROMLONG(0x3070C0), 0);
     add(WC_STATIC, "Icon:", SS_TEXT | DT_VCENTER, 508, 404, 50, 32, 0);
     HWND icon = add(WC_STATIC, "", SS_ICON, 560, 404, 40, 40, 0);
     WinSendMsg(icon, SM_SETHANDLE, MPFROMLONG(WinLoadPointer(HWND_DESKTOP, 0, 2000)), 0);
@@ -268,23 +271,28 @@ void build() {
     add(WC_STATIC, "#2001", SS_BITMAP, 690, 404, 80, 80, 0);
 
     // Bottom: what the controls say, and the dialogs.
-    g_status = add(WC_STATIC, g_last.c_str(), SS_TEXT | DT_LEFT | DT_VCENTER, 16, kHeight - 40, 560, 24, ID_STATUS);
-    add(WC_BUTTON, "Message box...", BS_PUSHBUTTON, 600, kHeight - 44, 120, 30, ID_MSGBOX);
-    add(WC_BUTTON, "Open file...", BS_PUSHBUTTON, 730, kHeight - 44, 120, 30, ID_FILEDLG);
+    g_status = add(WC_STATIC, g_last.c_str(), SS_TEXT | DT_LEFT | DT_VCENTER, 16, kHeight - 40, 300, 24, ID_STATUS);
+    add(WC_BUTTON, "Message box...", BS_PUSHBUTTON, 330, kHeight - 44, 120, 30, ID_MSGBOX);
+    add(WC_BUTTON, "Open file...", BS_PUSHBUTTON, 460, kHeight - 44, 120, 30, ID_FILEDLG);
+    add(WC_BUTTON, "Folder...", BS_PUSHBUTTON, 590, kHeight - 44, 120, 30, ID_FOLDER);
+    add(WC_BUTTON, "Colour...", BS_PUSHBUTTON, 720, kHeight - 44, 120, 30, ID_COLOUR);
     add(WC_BUTTON, "Quit", BS_PUSHBUTTON, 860, kHeight - 44, 120, 30, ID_QUIT);
     WinSetFocus(HWND_DESKTOP, entry);
 }
 
-void open_file_dialog(HWND frame) {
-    FILEDLG fd{};
-    fd.cbSize = sizeof fd;
-    fd.fl = FDS_CENTER | FDS_OPEN_DIALOG;
-    static char title[] = "Open a file", ok[] = "Open";
-    fd.pszTitle = title;
-    fd.pszOKButton = ok;
-    std::strcpy(fd.szFullFile, "C:\\*");
-    if (WinFileDlg(HWND_DESKTOP, frame, &fd) && fd.lReturn == DID_OK) status(std::string("Chosen: ") + fd.szFullFile);
-    else status("The file dialog was cancelled.");
+// The choosers answer a new string, or none when cancelled.
+void chosen(const char* what, char* path) {
+    status(path ? std::string(what) + path : "The chooser was cancelled.");
+    std::free(path);
+}
+
+void choose_colour() {
+    ULONG rgb = LONGFROMMR(WinSendMsg(g_wheel, CSM_QUERYRGB, 0, 0));
+    ULONG colour = tl_color_choose(TL_RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+    WinSendMsg(g_wheel, CSM_SETRGB, MPFROMLONG(((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF)), 0);
+    char text[64];
+    std::snprintf(text, sizeof text, "Colour: 0x%08X", static_cast<unsigned>(colour));
+    status(text);
 }
 
 MRESULT client_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -308,7 +316,9 @@ MRESULT client_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return 0;
         }
         case ID_FILEDLG:
-        case IDM_OPEN: open_file_dialog(frame); return 0;
+        case IDM_OPEN: chosen("Chosen: ", tl_file_browse("Open a file", "C:\\", nullptr, 0)); return 0;
+        case ID_FOLDER: chosen("Folder: ", tl_file_browse("Choose a folder", nullptr, nullptr, 2)); return 0;
+        case ID_COLOUR: choose_colour(); return 0;
         case ID_QUIT:
         case IDM_QUIT: WinPostMsg(hwnd, WM_QUIT, 0, 0); return 0;
         default: status("Command " + std::to_string(id) + "."); return 0;
@@ -378,8 +388,9 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // The toolkit makes the thread's queue; the gallery shares its anchor block.
+    tl_init(1, argc, argv);
     HAB hab = WinInitialize(0);
-    HMQ hmq = WinCreateMsgQueue(hab, 0);
     WinRegisterClass(hab, "TrellisGallery", client_proc, CS_SIZEREDRAW | CS_CLIPCHILDREN, 4);
     ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER | FCF_MINBUTTON | FCF_TASKLIST | FCF_CLOSEBUTTON;
     HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "TrellisGallery", "Trellis Control Gallery", WS_CLIPCHILDREN, 0, 0, &g_client);
@@ -407,8 +418,7 @@ int main(int argc, char** argv) {
         QMSG q;
         while (WinGetMsg(hab, &q, 0, 0, 0)) WinDispatchMsg(hab, &q);
     }
+    tl_window_destroy(g_tree);  // the toolkit frees the items' titles
     WinDestroyWindow(frame);
-    WinDestroyMsgQueue(hmq);
-    WinTerminate(hab);
-    return rc;
+    tl_exit(rc);
 }

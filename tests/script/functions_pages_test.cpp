@@ -1,7 +1,7 @@
 // Real REXX pages in the installer program, started as a separate process, headless, driven
 // through TRELLIS_DRIVER. Each case's page1.cmd runs the REXX of the case (from the
 // environment), says what it received on standard output, and the driver checks the windows.
-#include "ace/writer.h"
+#include "archive_files.h"
 #include "installer/payload_writer.h"
 #include "test_support.h"
 
@@ -49,20 +49,9 @@ const Files& scripts() {
     return files;
 }
 
-std::vector<unsigned char> archive_of(const Files& files) {
-    std::vector<AceWriterEntry> entries;
-    for (const auto& [name, text] : files) {
-        AceWriterEntry e;
-        e.name = name;
-        e.bytes.assign(text.begin(), text.end());
-        entries.push_back(std::move(e));
-    }
-    std::vector<unsigned char> out;
-    EXPECT_EQ(ace_write_archive_memory(out, entries, AceWriterOptions{}), ACE_WRITE_OK);
-    return out;
-}
+using trellis_test::ace_archive_of;
 
-struct Run {
+struct PageRun {
     int exit_code;  // -1 when it had to be killed
     std::string out;
     std::string err;
@@ -81,7 +70,7 @@ protected:
             std::vector<PayloadPackage> packages(1);
             packages[0].description = "Installer";
             packages[0].file_count = static_cast<std::uint32_t>(scripts().size());
-            packages[0].archive = archive_of(scripts());
+            packages[0].archive = ace_archive_of(scripts());
             fs::path out = dir.path() / "setup.exe";
             std::string error;
             EXPECT_TRUE(write_installer(TRELLIS_SETUP_PATH, out.string(), s, packages, &error)) << error;
@@ -92,7 +81,7 @@ protected:
 
     // Runs the installer with the page REXX and the driver steps; the driver ends the
     // process with exit code 5 once its last step has passed.
-    Run run(const std::string& page, const std::string& driver, const std::string& a = "",
+    PageRun run(const std::string& page, const std::string& driver, const std::string& a = "",
             const std::string& b = "") {
         const fs::path steps = work.path() / "driver.txt";
         write_file(steps, driver);
@@ -112,7 +101,7 @@ protected:
             execv(argv[0], argv);
             _exit(127);
         }
-        Run r{-1, "", ""};
+        PageRun r{-1, "", ""};
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         for (;;) {
             int status = 0;
@@ -136,7 +125,7 @@ protected:
 };
 
 // Lines the page said, joined by "|".
-std::string said(const Run& r) {
+std::string said(const PageRun& r) {
     std::string joined;
     for (char c : r.out) {
         if (c == '\r') continue;
@@ -162,7 +151,7 @@ const std::string page_base =
     "call inst_setwindow w;";
 
 TEST_F(Pages, ThePageIsBuiltAndItsHandlesComeBackToTheScript) {
-    Run r = run(page_base +
+    PageRun r = run(page_base +
                     "say w > 2147483647 box > 2147483647;"
                     "say tl_window_destroy(12345);"
                     "say inst_querytext(lbl);"
@@ -178,12 +167,12 @@ TEST_F(Pages, ThePageIsBuiltAndItsHandlesComeBackToTheScript) {
 }
 
 TEST_F(Pages, ClosingThePageEndsTheInstallerWithZero) {
-    Run r = run(page_base, "wait window title=\"Page One\"\nclose\nsleep 5000\nexit 5\n");
+    PageRun r = run(page_base, "wait window title=\"Page One\"\nclose\nsleep 5000\nexit 5\n");
     EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
 TEST_F(Pages, AButtonBoundToExitEndsTheInstaller) {
-    Run r = run(page_base + "call inst_setbutton ok, 'exit';",
+    PageRun r = run(page_base + "call inst_setbutton ok, 'exit';",
                 "wait window title=\"Page One\"\nclick text=\"Next\"\nsleep 5000\nexit 5\n");
     EXPECT_EQ(r.exit_code, 0) << r.err;
 }
@@ -200,7 +189,7 @@ TEST_F(Pages, TwoQuicklyClickedButtonsRunTheirScriptsOneAfterTheOther) {
                           "call tl_window_set_text inst_findvar('label'), 'a done';";
     const std::string b = "say 'b start'; say 'b end';"
                           "call tl_window_set_text inst_findvar('label'), inst_querytext(inst_findvar('label')) 'b done';";
-    Run r = run(page,
+    PageRun r = run(page,
                 "wait window title=\"Page One\"\n"
                 "click text=\"Next\"\n"
                 "click text=\"Other\"\n"
@@ -227,7 +216,7 @@ TEST_F(Pages, WrongArgumentCountsAreRexxErrorFortyInThePage) {
     };
     for (const WrongCall& c : cases) {
         SCOPED_TRACE(c.rexx);
-        Run r = run(std::string("say 'before';") + c.rexx + "; say 'after'",
+        PageRun r = run(std::string("say 'before';") + c.rexx + "; say 'after'",
                     "wait window title=\"Installer\"\n"
                     "expect contains=\"Script error 0x28 (40) executing REXX script \\\"page1.cmd\\\"\"\n"
                     "click text=\"OK\"\n"
@@ -238,7 +227,7 @@ TEST_F(Pages, WrongArgumentCountsAreRexxErrorFortyInThePage) {
 }
 
 TEST_F(Pages, OmittedEmptyNonNumericAndStaleArgumentsAreSurvived) {
-    Run r = run(page_base +
+    PageRun r = run(page_base +
                     "say tl_box_new(, 5) > 0;"                       // omitted: 0
                     "say tl_box_new('abc', '') > 0;"                 // non-numeric and empty: 0
                     "say tl_window_show(5) tl_window_hide(65535);"   // below 0x10000: menu item ids
@@ -255,7 +244,7 @@ TEST_F(Pages, OmittedEmptyNonNumericAndStaleArgumentsAreSurvived) {
 }
 
 TEST_F(Pages, HundredThousandCharacterTextsGoThereAndBack) {
-    Run r = run(page_base +
+    PageRun r = run(page_base +
                     "t = copies('abcdefghij', 10000);"
                     "call tl_window_set_text lbl, t;"
                     "back = inst_querytext(lbl);"
@@ -275,7 +264,7 @@ TEST_F(Pages, HundredThousandCharacterTextsGoThereAndBack) {
 }
 
 TEST_F(Pages, QueryCheckInTheThirdStateIsOne) {
-    Run r = run(page_base +
+    PageRun r = run(page_base +
                     "c = tl_checkbox_new('Icons', 30);"
                     "call tl_box_pack_start box, c, 100, 20, FALSE, FALSE, 2;"
                     "say inst_querycheck(c) tl_checkbox_get(c);"
@@ -288,7 +277,7 @@ TEST_F(Pages, QueryCheckInTheThirdStateIsOne) {
 }
 
 TEST_F(Pages, RestoreBeforeAnySaveMovesThePageToTheOriginWithNoSize) {
-    Run r = run(page_base + "call inst_restore_pos w;",
+    PageRun r = run(page_base + "call inst_restore_pos w;",
                 std::string() + page_done + "tree tree.json\nexit 5\n");
     EXPECT_EQ(r.exit_code, 5) << r.err;
     std::string tree = read_file(work.path() / "tree.json");
@@ -310,7 +299,7 @@ TEST_F(Pages, VariablesAndPositionsCarryFromPageToPage) {
                           "call inst_restore_pos n;"
                           "call inst_setwindow n;"
                           "say 'two';";
-    Run r = run(page,
+    PageRun r = run(page,
                 "wait window title=\"Page One\"\n"
                 "click text=\"Next\"\n"
                 "wait window title=\"Page Two\"\n"
@@ -327,7 +316,7 @@ TEST_F(Pages, VariablesAndPositionsCarryFromPageToPage) {
 }
 
 TEST_F(Pages, YesNoAndMessagesAnsweredThroughTheDriver) {
-    Run r = run(page_base +
+    PageRun r = run(page_base +
                     "say tl_yesno('Question', 'Install 100% now?');"
                     "call inst_mesg 'Done: %s';"
                     "say 'after';",

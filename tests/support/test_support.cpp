@@ -109,6 +109,15 @@ int wait_program(int pid, int seconds) {
     }
 }
 
+bool wait_for_file_text(const fs::path& p, const std::string& text, int seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (read_file(p).find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
+}
+
 ProgramRun run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                        int timeout_seconds) {
     ScratchDir io;

@@ -44,6 +44,10 @@ int start_program(const std::vector<std::string>& argv, const std::vector<std::s
 // Its exit code, or -1 when it ended by a signal or had to be killed after `seconds`.
 int wait_program(int pid, int seconds);
 
+// Waits until the file's text contains `text`; false after `seconds` (a running program's
+// output, for example).
+bool wait_for_file_text(const std::filesystem::path& p, const std::string& text, int seconds);
+
 // A program run as a separate process, as a user starts it: `env` entries ("NAME=value") are
 // added to the test's environment, the output is captured. `code` is the exit code, or -1
 // when the program was killed by a signal or after `timeout_seconds`.

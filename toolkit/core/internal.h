@@ -75,6 +75,9 @@ void forget_tree_selection(HWND tree);    // 0: whichever tree it was
 // Removes a container's or tree's rows and what they own (clean-up of a destroyed control).
 void container_remove_rows(HWND cnr);
 void tree_view_setup(HWND tree);          // the tree view tl_tree_new gives a tree
+// Called by the folder chooser's drive scan with 0 before it takes the dialog's mutex and 1
+// before it lets go; tests hold a scan back with it to open the race with Ok and Cancel.
+extern std::atomic<void (*)(int stage)> folder_scan_hook;
 
 // Layout.
 void pack(HWND box, HWND item, int index, int width, int height, int hsize, int vsize, int pad, const char* funcname);

@@ -243,7 +243,9 @@ HWND tl_container_new(ULONG id, int multi) {
     HWND hwnd = subclassed(create_control(WC_CONTAINER, nullptr, WS_VISIBLE | CCS_READONLY | CCS_AUTOPOSITION | sel, id, nullptr),
                            container_proc);
     if (!hwnd) return 0;
-    tl_window_set_font(hwnd, g.default_font);
+    // Rows are black on white like a list's; inside a box the control would otherwise take
+    // the box's pale grey for its text and background.
+    font_and_colours(hwnd, TL_CLR_BLACK, TL_CLR_WHITE);
     tl_window_set_data(hwnd, "_tl_container", (void*)1);
     return hwnd;
 }
@@ -254,7 +256,7 @@ HWND tl_tree_new(ULONG id) {
                            container_proc);
     if (!hwnd) return 0;
     tree_view_setup(hwnd);
-    tl_window_set_font(hwnd, g.default_font);
+    font_and_colours(hwnd, TL_CLR_BLACK, TL_CLR_WHITE);
     return hwnd;
 }
 

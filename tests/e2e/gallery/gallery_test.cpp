@@ -37,13 +37,22 @@ size_t differing(const Image& a, const Image& b, int channel) {
     return n;
 }
 
+// The tree shows the drives and their folders: these, the same on every machine. Answers
+// the environment setting that maps them.
+std::string test_drives(const trellis_test::ScratchDir& scratch) {
+    for (const char* dir : {"C/OS2/INSTALL", "C/OS2/HELP", "C/APPS", "D/APPS", "D/GAMES"})
+        std::filesystem::create_directories(scratch.path() / dir);
+    trellis_test::write_file(scratch.path() / "C" / "README.TXT", "read me");
+    return "TRELLIS_DRIVES='C=" + (scratch.path() / "C").string() + ";D=" + (scratch.path() / "D").string() + "' ";
+}
+
 TEST(Gallery, ScreenshotMatchesTheCheckedPicture) {
     std::filesystem::path bin = GALLERY_EXE;
     std::filesystem::path ref = GALLERY_REFERENCE;
     ASSERT_TRUE(std::filesystem::exists(bin)) << bin;
     trellis_test::ScratchDir scratch;
     std::filesystem::path shot = scratch.path() / "gallery.png";
-    std::string cmd = "TRELLIS_DISPLAY=headless '" + bin.string() + "' --screenshot '" + shot.string() + "'";
+    std::string cmd = test_drives(scratch) + "TRELLIS_DISPLAY=headless '" + bin.string() + "' --screenshot '" + shot.string() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     Image got, want;
     ASSERT_TRUE(load(shot, &got)) << shot;
@@ -53,6 +62,42 @@ TEST(Gallery, ScreenshotMatchesTheCheckedPicture) {
     // Anti-aliased text may shift a little between font builds; layout and colours may not.
     size_t off = differing(got, want, 40);
     EXPECT_LT(off, got.px.size() / 200) << off << " of " << got.px.size() << " pixels differ";
+}
+
+// The buttons open the toolkit's choosers; a person's clicks and keys answer them and the
+// status line shows what they answered.
+TEST(Gallery, ChoosersAnswerThroughTheButtons) {
+    std::filesystem::path bin = GALLERY_EXE;
+    trellis_test::ScratchDir scratch;
+    std::filesystem::path script = scratch.path() / "choosers.txt";
+    trellis_test::write_file(script,
+                             "wait window title=\"Trellis Control Gallery\"\n"
+                             "click text=\"Open file...\"\n"
+                             "wait window title=\"Open a file\"\n"
+                             "type \"README.TXT\"\n"
+                             "key Enter\n"
+                             "wait text \"Chosen: C:\\\\README.TXT\"\n"
+                             "click text=\"Folder...\"\n"
+                             "wait window title=\"Choose a folder\"\n"
+                             "wait idle\n"
+                             "click class=\"#37\"\n"
+                             "key End\n"
+                             "click text=\"Ok\"\n"
+                             "wait text \"Folder: D:\\\\\"\n"
+                             "click text=\"Folder...\"\n"
+                             "wait window title=\"Choose a folder\"\n"
+                             "click text=\"Cancel\"\n"
+                             "wait text \"The chooser was cancelled.\"\n"
+                             "click text=\"Colour...\"\n"
+                             "wait window title=\"Choose Color\"\n"
+                             "click text=\"Ok\"\n"
+                             "wait text \"Colour: 0xF0C07030\"\n"
+                             "exit 0\n");
+    std::string cmd = test_drives(scratch) + "TRELLIS_DISPLAY=headless TRELLIS_DRIVER='" + script.string() + "' '" + bin.string() +
+                      "' 2>'" + (scratch.path() / "driver.log").string() + "'";
+    int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), 0) << trellis_test::read_file(scratch.path() / "driver.log");
 }
 
 TEST(Gallery, RejectsUnknownArguments) {

@@ -23,21 +23,13 @@
 namespace fs = std::filesystem;
 using trellis_test::read_file;
 using trellis_test::start_program;
+using trellis_test::wait_for_file_text;
 using trellis_test::wait_program;
 using trellis_test::write_file;
 
 namespace {
 
 std::string sample_path() { return PAINT_SAMPLE_PATH; }
-
-bool wait_for_file_text(const fs::path& p, const std::string& text, int seconds) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (read_file(p).find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
 
 // The lamp of the sample's client (its top right square) in a screenshot of the client.
 std::uint32_t lamp_colour(const fs::path& png) {

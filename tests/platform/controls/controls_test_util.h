@@ -12,6 +12,7 @@
 #include "automation/automation.h"
 #include "platform.h"
 #include "pm/input.h"
+#include "person.h"
 
 namespace ctltest {
 
@@ -59,19 +60,7 @@ inline MRESULT owner_proc(HWND h, ULONG m, MPARAM a, MPARAM b) {
     }
 }
 
-// A helper thread that acts as the person: it needs a queue of its own to ask windows of
-// other threads for their texts.
-template <class F>
-auto person(F f) {
-    return std::async(std::launch::async, [f] {
-        HAB hab = WinInitialize(0);
-        HMQ hmq = WinCreateMsgQueue(hab, 0);
-        auto r = f();
-        WinDestroyMsgQueue(hmq);
-        WinTerminate(hab);
-        return r;
-    });
-}
+using trellis_test::person;
 
 class ControlTest : public ::testing::Test {
 protected:

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace ctl {
@@ -25,6 +26,24 @@ struct Node {
     bool inserted = false;
     PRECORDCORE parent = nullptr;
     std::vector<PRECORDCORE> children;
+    size_t pos = 0;  // place among its siblings when last numbered; checked before use
+};
+
+struct ColumnLayout {
+    PFIELDINFO field;
+    LONG x, width;      // in the pane's own coordinates
+    bool right_pane;
+};
+
+using Rows = std::vector<std::pair<PRECORDCORE, int>>;
+
+// What is worked out from all records at once (the rows as shown, the column widths) is
+// kept until something changes, so that walking every record does not redo it per record.
+struct Derived {
+    unsigned rows_gen = ~0u, layout_gen = ~0u;
+    Rows rows;
+    std::unordered_map<PRECORDCORE, size_t> row_at;
+    std::vector<ColumnLayout> layout;
 };
 
 struct Cnr {
@@ -38,8 +57,13 @@ struct Cnr {
     bool focus = false;
     bool dragging_split = false;
     HWND vscroll = 0;
+    ULONG inserted_total = 0;
+    unsigned gen = 0;           // bumped by every change to records, columns, view or font
+    mutable Derived derived;
 };
 Instances<Cnr> g_cnrs;
+
+void changed(Cnr& c) { ++c.gen; }
 
 bool owns(const Cnr& c, PRECORDCORE r) { return r && c.records.count(r); }
 bool inserted(const Cnr& c, PRECORDCORE r) {
@@ -63,7 +87,7 @@ ULONG sel_mode(HWND hwnd) {
 std::vector<PRECORDCORE>& siblings(Cnr& c, PRECORDCORE parent) { return parent ? c.records[parent].children : c.roots; }
 
 // Records as shown, top to bottom: a tree shows children of expanded records only.
-void visible_rows(const Cnr& c, std::vector<std::pair<PRECORDCORE, int>>& out) {
+void compute_rows(const Cnr& c, Rows& out) {
     out.clear();
     std::vector<std::pair<PRECORDCORE, int>> stack;
     for (auto it = c.roots.rbegin(); it != c.roots.rend(); ++it) stack.push_back({*it, 0});
@@ -79,6 +103,19 @@ void visible_rows(const Cnr& c, std::vector<std::pair<PRECORDCORE, int>>& out) {
     }
 }
 
+const Rows& shown_rows(const Cnr& c) {
+    Derived& d = c.derived;
+    if (d.rows_gen != c.gen) {
+        compute_rows(c, d.rows);
+        d.row_at.clear();
+        for (size_t i = 0; i < d.rows.size(); ++i) d.row_at[d.rows[i].first] = i;
+        d.rows_gen = c.gen;
+    }
+    return d.rows;
+}
+
+void visible_rows(const Cnr& c, Rows& out) { out = shown_rows(c); }
+
 // Every inserted record, parents before children.
 void all_records(const Cnr& c, std::vector<PRECORDCORE>& out) {
     out.clear();
@@ -92,11 +129,7 @@ void all_records(const Cnr& c, std::vector<PRECORDCORE>& out) {
     }
 }
 
-ULONG inserted_count(const Cnr& c) {
-    ULONG n = 0;
-    for (const auto& [r, node] : c.records) n += node.inserted ? 1 : 0;
-    return n;
-}
+ULONG inserted_count(const Cnr& c) { return c.inserted_total; }
 
 LONG row_height(HWND hwnd, const Cnr& c) {
     look::Measure m(hwnd);
@@ -162,12 +195,6 @@ HPOINTER cell_icon(const PRECORDCORE r, const FIELDINFO* f) {
     return p;
 }
 
-struct ColumnLayout {
-    PFIELDINFO field;
-    LONG x, width;      // in the pane's own coordinates
-    bool right_pane;
-};
-
 size_t split_index(const Cnr& c) {
     if (!c.info.pFieldInfoLast) return c.columns.size();
     auto it = std::find(c.columns.begin(), c.columns.end(), c.info.pFieldInfoLast);
@@ -175,11 +202,10 @@ size_t split_index(const Cnr& c) {
 }
 bool split(const Cnr& c) { return split_index(c) < c.columns.size() && c.info.xVertSplitbar > 0; }
 
-std::vector<ColumnLayout> column_layout(HWND hwnd, const Cnr& c) {
+std::vector<ColumnLayout> compute_layout(HWND hwnd, const Cnr& c) {
     std::vector<ColumnLayout> out;
     look::Measure m(hwnd);
-    std::vector<std::pair<PRECORDCORE, int>> rows;
-    visible_rows(c, rows);
+    const Rows& rows = shown_rows(c);
     size_t cut = split_index(c);
     LONG x = 0;
     for (size_t i = 0; i < c.columns.size(); ++i) {
@@ -201,6 +227,15 @@ std::vector<ColumnLayout> column_layout(HWND hwnd, const Cnr& c) {
     return out;
 }
 
+const std::vector<ColumnLayout>& column_layout(HWND hwnd, const Cnr& c) {
+    Derived& d = c.derived;
+    if (d.layout_gen != c.gen) {
+        d.layout = compute_layout(hwnd, c);
+        d.layout_gen = c.gen;
+    }
+    return d.layout;
+}
+
 // Left pane and right pane, in window coordinates.
 void panes(HWND hwnd, const Cnr& c, RECTL* left, RECTL* right) {
     RECTL a = data_area(hwnd, c);
@@ -215,9 +250,7 @@ void panes(HWND hwnd, const Cnr& c, RECTL* left, RECTL* right) {
 }
 
 LONG content_height(HWND hwnd, const Cnr& c) {
-    std::vector<std::pair<PRECORDCORE, int>> rows;
-    visible_rows(c, rows);
-    return static_cast<LONG>(rows.size()) * row_height(hwnd, c);
+    return static_cast<LONG>(shown_rows(c).size()) * row_height(hwnd, c);
 }
 
 void update_scroll(HWND hwnd, Cnr& c) {
@@ -246,11 +279,9 @@ void scroll_by(HWND hwnd, Cnr& c, LONG dy) {
 }
 
 LONG row_index(const Cnr& c, PRECORDCORE r) {
-    std::vector<std::pair<PRECORDCORE, int>> rows;
-    visible_rows(c, rows);
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].first == r) return static_cast<LONG>(i);
-    return -1;
+    shown_rows(c);
+    auto it = c.derived.row_at.find(r);
+    return it == c.derived.row_at.end() ? -1 : static_cast<LONG>(it->second);
 }
 
 void show_record(HWND hwnd, Cnr& c, PRECORDCORE r) {
@@ -317,6 +348,7 @@ bool expand(HWND hwnd, Cnr& c, PRECORDCORE r, bool open) {
     bool is_open = r->flRecordAttr & CRA_EXPANDED;
     if (is_open == open) return true;
     r->flRecordAttr = (r->flRecordAttr & ~(CRA_EXPANDED | CRA_COLLAPSED)) | (open ? CRA_EXPANDED : CRA_COLLAPSED);
+    changed(c);
     update_scroll(hwnd, c);
     redraw(hwnd);
     notify_owner(hwnd, open ? CN_EXPANDTREE : CN_COLLAPSETREE, MPFROMP(r));
@@ -350,8 +382,9 @@ LONG insert_records(HWND hwnd, Cnr& c, PRECORDCORE first, const RECORDINSERT* ri
     PRECORDCORE parent = ri->pRecordParent;
     if (parent && !inserted(c, parent)) return 0;
     std::vector<PRECORDCORE> batch;
+    std::unordered_set<PRECORDCORE> seen;
     for (PRECORDCORE r = first; r && batch.size() < ri->cRecordsInsert; r = r->preccNextRecord) {
-        if (!owns(c, r) || inserted(c, r) || std::find(batch.begin(), batch.end(), r) != batch.end()) return 0;
+        if (!owns(c, r) || inserted(c, r) || !seen.insert(r).second) return 0;
         batch.push_back(r);
     }
     if (batch.size() != ri->cRecordsInsert) return 0;
@@ -365,12 +398,16 @@ LONG insert_records(HWND hwnd, Cnr& c, PRECORDCORE first, const RECORDINSERT* ri
         at = static_cast<size_t>(it - list.begin()) + 1;
     }
     list.insert(list.begin() + static_cast<long>(at), batch.begin(), batch.end());
-    for (PRECORDCORE r : batch) {
+    for (size_t i = 0; i < batch.size(); ++i) {
+        PRECORDCORE r = batch[i];
         Node& n = c.records[r];
         n.inserted = true;
         n.parent = parent;
+        n.pos = at + i;
         if (!(r->flRecordAttr & CRA_EXPANDED)) r->flRecordAttr |= CRA_COLLAPSED;
     }
+    c.inserted_total += static_cast<ULONG>(batch.size());
+    changed(c);
     c.info.cRecords = inserted_count(c);
     update_scroll(hwnd, c);
     if (ri->fInvalidateRecord) redraw(hwnd);
@@ -381,6 +418,7 @@ LONG insert_records(HWND hwnd, Cnr& c, PRECORDCORE first, const RECORDINSERT* ri
 void remove_tree(Cnr& c, PRECORDCORE r, bool free_them) {
     std::vector<PRECORDCORE> kids = c.records[r].children;
     for (PRECORDCORE k : kids) remove_tree(c, k, free_them);
+    --c.inserted_total;
     if (free_them) {
         free_record(c, r);
     } else {
@@ -400,13 +438,19 @@ LONG remove_records(HWND hwnd, Cnr& c, PRECORDCORE* list, USHORT count, USHORT f
             if (!inserted(c, list[i])) return -1;
         targets.assign(list, list + count);
     }
+    // One pass over each sibling list however many of its records go.
+    std::unordered_set<PRECORDCORE> going(targets.begin(), targets.end()), lists;
+    for (PRECORDCORE r : targets) {
+        PRECORDCORE parent = c.records[r].parent;
+        if (!lists.insert(parent).second) continue;
+        auto& sib = siblings(c, parent);
+        sib.erase(std::remove_if(sib.begin(), sib.end(), [&](PRECORDCORE x) { return going.count(x) != 0; }), sib.end());
+    }
     for (PRECORDCORE r : targets) {
         if (!inserted(c, r)) continue;  // went with a parent removed before it
-        PRECORDCORE parent = c.records[r].parent;
-        auto& sib = siblings(c, parent);
-        sib.erase(std::remove(sib.begin(), sib.end(), r), sib.end());
         remove_tree(c, r, flags & CMA_FREE);
     }
+    changed(c);
     c.info.cRecords = inserted_count(c);
     update_scroll(hwnd, c);
     if (flags & CMA_INVALIDATE) redraw(hwnd);
@@ -422,7 +466,9 @@ PRECORDCORE query_record(Cnr& c, PRECORDCORE r, USHORT cmd) {
     if (!inserted(c, r)) return nullptr;
     Node& n = c.records[r];
     auto& sib = siblings(c, n.parent);
-    auto it = std::find(sib.begin(), sib.end(), r);
+    if (n.pos >= sib.size() || sib[n.pos] != r)  // the list changed since it was numbered
+        for (size_t i = 0; i < sib.size(); ++i) c.records[sib[i]].pos = i;
+    auto it = sib.begin() + static_cast<long>(n.pos);
     switch (cmd) {
     case CMA_NEXT: return (it + 1 < sib.end()) ? *(it + 1) : nullptr;
     case CMA_PREV: return it > sib.begin() ? *(it - 1) : nullptr;
@@ -476,13 +522,10 @@ RECTL workspace_row(HWND hwnd, const Cnr& c, LONG i, LONG total_rows) {
 
 bool record_rect(HWND hwnd, Cnr& c, const QUERYRECORDRECT* q, RECTL* out) {
     if (!q || !out || !inserted(c, q->pRecord)) return false;
-    std::vector<std::pair<PRECORDCORE, int>> rows;
-    visible_rows(c, rows);
-    LONG i = -1;
-    int depth = 0;
-    for (size_t k = 0; k < rows.size(); ++k)
-        if (rows[k].first == q->pRecord) i = static_cast<LONG>(k), depth = rows[k].second;
+    const Rows& rows = shown_rows(c);
+    LONG i = row_index(c, q->pRecord);
     if (i < 0) return false;
+    int depth = rows[static_cast<size_t>(i)].second;
     RECTL r = workspace_row(hwnd, c, i, static_cast<LONG>(rows.size()));
     look::Measure m(hwnd);
     if (details_view(c)) {
@@ -751,6 +794,8 @@ bool key(HWND hwnd, Cnr& c, USHORT fs, USHORT ch, USHORT vk) {
 }
 
 void destroy_all(Cnr& c) {
+    changed(c);
+    c.inserted_total = 0;
     for (auto& [r, n] : c.records) std::free(r);
     c.records.clear();
     c.roots.clear();
@@ -762,6 +807,16 @@ void destroy_all(Cnr& c) {
 MRESULT EXPENTRY_cnr(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Cnr* c = g_cnrs.get(hwnd);
     if (!c && msg != WM_CREATE) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    // Anything but a question may have followed a change made to records in place.
+    switch (msg) {
+    case CM_QUERYRECORD: case CM_QUERYRECORDRECT: case CM_QUERYVIEWPORTRECT: case CM_QUERYCNRINFO:
+    case CM_QUERYDETAILFIELDINFO: case CM_QUERYRECORDEMPHASIS: case CM_QUERYRECORDINFO: case CM_ALLOCRECORD:
+    case CM_ALLOCDETAILFIELDINFO:
+        break;
+    default:
+        if (c) changed(*c);
+        break;
+    }
     switch (msg) {
     case WM_CREATE:
         c = g_cnrs.create(hwnd);

@@ -1,0 +1,95 @@
+#include "installer/command_line.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+int show_help(const char*, const char*);
+
+}  // namespace
+
+// One entry per option, in the order --help lists them.
+const SetupOption setup_options[] = {
+    {"--help", nullptr, "show this help and end", show_help},
+};
+const int setup_option_count = static_cast<int>(sizeof setup_options / sizeof setup_options[0]);
+
+namespace {
+
+int show_help(const char*, const char*) {
+    std::printf("Usage: trellis-setup [OPTION]...\n"
+                "Runs the installer whose payload is appended to this program: its pages, then the\n"
+                "installation of the packages chosen.\n\nOptions:\n");
+    std::size_t width = 0;
+    for (int i = 0; i < setup_option_count; ++i) {
+        const SetupOption& o = setup_options[i];
+        width = std::max(width, std::strlen(o.name) + (o.value ? std::strlen(o.value) + 1 : 0));
+    }
+    for (int i = 0; i < setup_option_count; ++i) {
+        const SetupOption& o = setup_options[i];
+        std::string left = o.name;
+        if (o.value) left += std::string(" ") + o.value;
+        std::printf("  %-*s  %s\n", static_cast<int>(width), left.c_str(), o.help);
+    }
+    std::printf("\nExit codes: 0 done or cancelled, 1 own file unreadable or installation failed,\n"
+                "2 payload or script missing, 3 header incomplete or unusable, 255 script error,\n"
+                "%d command line not usable.\n",
+                SETUP_USAGE_ERROR);
+    return 0;
+}
+
+const SetupOption* find_option(const std::string& name) {
+    for (int i = 0; i < setup_option_count; ++i)
+        if (name == setup_options[i].name) return &setup_options[i];
+    return nullptr;
+}
+
+int usage_error(const std::string& why) {
+    std::fprintf(stderr, "trellis-setup: %s (trellis-setup --help lists the options)\n", why.c_str());
+    return SETUP_USAGE_ERROR;
+}
+
+struct Given {
+    const SetupOption* option;
+    std::string value;
+};
+
+}  // namespace
+
+int run_command_line(int argc, char* argv[]) {
+    std::vector<Given> given;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg.size() < 2 || arg[0] != '-') return usage_error("unexpected argument \"" + arg + "\"");
+        std::size_t eq = arg.find('=');
+        std::string name = arg.substr(0, eq);
+        const SetupOption* option = find_option(name);
+        if (!option) return usage_error("unknown option \"" + name + "\"");
+        Given g{option, {}};
+        if (option->value) {
+            if (eq != std::string::npos) {
+                g.value = arg.substr(eq + 1);
+            } else if (i + 1 < argc) {
+                g.value = argv[++i];
+            } else {
+                return usage_error("option " + name + " needs a value (" + option->value + ")");
+            }
+        } else if (eq != std::string::npos) {
+            return usage_error("option " + name + " takes no value");
+        }
+        given.push_back(std::move(g));
+    }
+    const char* argv0 = argc > 0 ? argv[0] : "";
+    for (const Given& g : given) {
+        int code = g.option->handler(g.option->value ? g.value.c_str() : nullptr, argv0);
+        if (code != SETUP_GO_ON) {
+            std::fflush(stdout);
+            return code;
+        }
+    }
+    return SETUP_GO_ON;
+}
