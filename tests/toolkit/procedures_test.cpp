@@ -16,6 +16,8 @@ int count_click(HWND, void* d) {
     return 1;
 }
 int keep_open(HWND, void*) { return 1; }
+int closes_taken = 0;
+int take_close(HWND, void*) { return ++closes_taken; }
 int focus_calls = 0;
 int on_focus(HWND, void*) { return ++focus_calls; }
 
@@ -82,6 +84,7 @@ TEST_F(ToolkitProcedures, TheUsersCloseOfTheLastVisibleFrameEndsTheProgram) {
         {"another frame still shown", closable, true, false, false, false, false, false},
         {"a delete handler keeps the frame", closable, false, true, false, false, true, false},
         {"a frame without a close command ignores the host", plain, false, false, false, false, true, false},
+        {"its handler takes the close even so", plain, false, true, false, false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -91,7 +94,8 @@ TEST_F(ToolkitProcedures, TheUsersCloseOfTheLastVisibleFrameEndsTheProgram) {
             tl_window_show(other);
         }
         HWND f = window(300, 200, c.flags);
-        if (c.handler) tl_signal_connect(f, "delete_event", TL_SIGNAL_FUNC(keep_open), nullptr);
+        closes_taken = 0;
+        if (c.handler) tl_signal_connect(f, "delete_event", TL_SIGNAL_FUNC(take_close), nullptr);
         HWND entry = 0;
         if (c.in_entry) {
             entry = tl_entryfield_new("text", 0);
@@ -109,6 +113,7 @@ TEST_F(ToolkitProcedures, TheUsersCloseOfTheLastVisibleFrameEndsTheProgram) {
             EXPECT_TRUE(automation::close_frontmost());
         EXPECT_EQ(pump_for_quit(), c.quits);
         EXPECT_EQ(WinIsWindow(0, f) != 0, c.stays);
+        EXPECT_EQ(closes_taken, c.handler ? 1 : 0);
         if (other) {
             EXPECT_TRUE(WinIsWindowVisible(other));
         }

@@ -119,8 +119,9 @@ MRESULT client_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (r == -1) {
             tl_window_destroy(WinQueryWindow(hwnd, QW_PARENT));
             // A close is the user's: when it took the last visible frame, the program is done.
-            // Frames the program destroys itself (pages replacing pages) never come here.
-            if (!any_frame_visible() && g.hmq) WinPostQueueMsg(g.hmq, WM_QUIT, 0, 0);
+            // Frames the program destroys itself (pages replacing pages) never come here, and
+            // closing a dialog the program waits for ends that wait, not the program.
+            if (g.dialog_waits.load() == 0 && !any_frame_visible() && g.hmq) WinPostQueueMsg(g.hmq, WM_QUIT, 0, 0);
             return 1;
         }
         break;
@@ -173,6 +174,11 @@ MRESULT frame_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         HWND client = WinWindowFromID(hwnd, FID_CLIENT);
         if (client) return WinSendMsg(client, msg, mp1, mp2);
     }
+    // A frame built without a close command (no system menu) cannot be closed by the user,
+    // from the host window or by Alt+F4, unless the program takes closes with a handler.
+    if (msg == WM_SYSCOMMAND && SHORT1FROMMP(mp1) == SC_CLOSE && !WinWindowFromID(hwnd, FID_SYSMENU) &&
+        !has_close_handler(hwnd))
+        return 0;
     if (msg == WM_QUERYTRACKINFO) {
         BoxRecord* box = box_of(WinWindowFromID(hwnd, FID_CLIENT));
         if (box && !box->titlebar_wanted) {

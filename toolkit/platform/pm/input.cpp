@@ -160,7 +160,7 @@ void pm_input_char(ULONG kc, UCHAR repeat, UCHAR scancode, USHORT ch, USHORT vk)
     // whatever control has the focus (controls need not hand keys on to it).
     Window* top = top_level_of(w);
     if (!up && (kc & KC_VIRTUALKEY) && vk == VK_F4 && (kc & KC_ALT) && !(kc & (KC_CTRL | KC_SHIFT)) && top &&
-        is_frame(top) && top->queue && (top->frame_flags & (FCF_SYSMENU | FCF_CLOSEBUTTON))) {
+        is_frame(top) && top->queue) {
         post_locked(top->queue, top->h, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
         return;
     }
@@ -172,9 +172,6 @@ void pm_input_close_frontmost() {
     Lock lk(s.mu);
     for (Window* c = s.desktop.first; c; c = c->next) {
         if (!(c->style & WS_VISIBLE) || !is_frame(c) || !c->queue) continue;
-        // A frame the user cannot close from its title bar (no close button, no system
-        // menu) cannot be closed from the host either.
-        if (!(c->frame_flags & (FCF_SYSMENU | FCF_CLOSEBUTTON))) return;
         post_locked(c->queue, c->h, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
         return;
     }
