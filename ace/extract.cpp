@@ -6,9 +6,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "ace/ace.h"
@@ -19,16 +25,22 @@
 #include "installer/install_state.h"
 #include "installer/placeholders.h"
 #include "installer/settings.h"
+#include "install/drive_file.h"
 #include "toolkit/platform/dos/dos.h"
 #include "toolkit/trellis.h"
 
 bool single_file_mode = false;
 bool memory_mode = false;
+void (*extract_step_hook)(const char* step) = nullptr;
 
 namespace {
 
 constexpr std::size_t PATH_LIMIT = ACE_PATH_BUFFER - 1;
 constexpr std::size_t WRITE_BUFFER = 64 * 1024;
+
+void step(const char* name) {
+    if (extract_step_hook) extract_step_hook(name);
+}
 
 const char* could_not_overwrite =
     "One or more files could not be overwritten.  This could mean the files are in use or you don't have adequate "
@@ -59,6 +71,14 @@ struct Session {
     std::size_t length = 0;
     std::size_t capacity = 0;
     std::size_t length_before = 0;  // where the current entry's bytes begin
+    // Folders known to exist, and those this call created (empty but for what it put there),
+    // by upper-cased full path: most entries need no look at the disk before they are written.
+    std::unordered_set<std::string> known_dirs;
+    std::unordered_set<std::string> made_dirs;
+    std::unordered_set<std::string> made_files;
+    // The host folder behind each folder this call made: a name that is new in there needs no
+    // search of the folder for the same name in other letter case.
+    std::unordered_map<std::string, std::string> made_host;
 };
 Session* session = nullptr;
 
@@ -162,6 +182,48 @@ std::string printable(const char* text) {
     return s;
 }
 
+std::string key(const std::string& full) {
+    std::string k = full;
+    for (char& c : k)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return k;
+}
+
+std::string parent_key(const std::string& full) {
+    std::size_t slash = full.rfind('\\');
+    return slash == std::string::npos ? std::string() : key(full.substr(0, slash));
+}
+
+// The host path for `full` when its folder is one this call made and its last component is a
+// plain name; empty otherwise (the control program then resolves it).
+std::string host_in_made_folder(const std::string& full) {
+    std::size_t slash = full.rfind('\\');
+    if (slash == std::string::npos) return {};
+    auto folder = session->made_host.find(key(full.substr(0, slash)));
+    if (folder == session->made_host.end()) return {};
+    std::string name = full.substr(slash + 1);
+    if (name.empty() || name == "." || name == ".." || name.size() > 255) return {};
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || std::strchr("<>:\"/\\|?*", c)) return {};
+    if (session->made_files.count(key(full)) || session->made_dirs.count(key(full))) return {};
+    return folder->second + "/" + name;
+}
+
+// Creates the folder; true when it did. Remembered as made, with its host path.
+bool make_folder(const std::string& full) {
+    std::string host = host_in_made_folder(full);
+    if (host.empty() || ::mkdir(host.c_str(), 0777) != 0) {
+        if (DosCreateDir(full.c_str(), nullptr) != NO_ERROR) return false;
+        if (!drive_host_path(full.c_str(), host)) host.clear();
+    }
+    std::string k = key(full);
+    session->known_dirs.insert(k);
+    session->made_dirs.insert(k);
+    if (!host.empty()) session->made_host[k] = host;
+    if (!single_file_mode) journal_made_directory(full.c_str());
+    return true;
+}
+
 bool exists(const std::string& full, FILESTATUS3* status = nullptr) {
     FILESTATUS3 fs{};
     bool found = DosQueryPathInfo(full.c_str(), FIL_STANDARD, &fs, sizeof fs) == NO_ERROR;
@@ -205,9 +267,14 @@ void create_parent_directories(const char* path) {
         if (i == 0) continue;
         std::string prefix(path, i);
         std::string full = full_path(prefix.c_str());
-        if (exists(full)) continue;
-        if (DosCreateDir(full.c_str(), nullptr) != NO_ERROR) continue;  // the file's creation reports it
-        if (!single_file_mode) journal_made_directory(full.c_str());
+        std::string k = key(full);
+        if (session->known_dirs.count(k)) continue;
+        FILESTATUS3 fs{};
+        if (host_in_made_folder(full).empty() && exists(full, &fs)) {
+            if (fs.attrFile & FILE_DIRECTORY) session->known_dirs.insert(k);
+            continue;
+        }
+        if (!make_folder(full)) continue;  // the file's creation reports it
         if (!logging()) continue;
         bool ok = prefix.size() > 1 && prefix[1] == ':' ? log_record("<NewDir>,%s\r\n", prefix.c_str())
                                                          : log_record("<NewDir>,%s\r\n", logged_path(prefix.c_str()).c_str());
@@ -231,8 +298,13 @@ int prepare(void*, const char* path, const AceHeader* entry) {
 }
 
 AceExisting inspect(void*, const char* path, uint32_t* dos_time) {
+    std::string full = full_path(path);
+    // In a folder this call made, only what it wrote itself can be there.
+    if (session->made_dirs.count(parent_key(full)) && !session->made_files.count(key(full)) &&
+        !session->made_dirs.count(key(full)))
+        return ACE_EXISTING_NONE;
     FILESTATUS3 fs{};
-    if (!exists(full_path(path), &fs)) return ACE_EXISTING_NONE;
+    if (!exists(full, &fs)) return ACE_EXISTING_NONE;
     *dos_time = static_cast<uint32_t>(dos_fdate_to_ushort(fs.fdateLastWrite)) << 16 | dos_ftime_to_ushort(fs.ftimeLastWrite);
     return (fs.attrFile & FILE_DIRECTORY) ? ACE_EXISTING_DIRECTORY : ACE_EXISTING_FILE;
 }
@@ -253,10 +325,7 @@ void make_directory(void*, const char* path, const AceHeader*, AceExisting exist
     if (logging() && !log_record("<NewDir>,%s\\%s\r\n", install_path, path)) log_failed();
     std::string full = full_path(path);
     if (existing == ACE_EXISTING_NONE) {
-        if (DosCreateDir(full.c_str(), nullptr) != NO_ERROR)
-            report("Could not create directory \"%s\".", path);
-        else if (!single_file_mode)
-            journal_made_directory(full.c_str());
+        if (!make_folder(full)) report("Could not create directory \"%s\".", path);
     } else if (existing != ACE_EXISTING_DIRECTORY) {
         report("Could not create directory \"%s\".", path);
     }
@@ -298,45 +367,90 @@ int replace(void*, const char* path, AceExisting existing) {
     return remove_existing_file(path);
 }
 
+// A file is written through the control program, or straight to its host file when it is
+// new in a folder this call made (fd >= 0).
 struct FileOutput {
-    HFILE handle;
+    HFILE handle = 0;
+    int fd = -1;
     std::string full;
+    std::string host;
     std::vector<unsigned char> buffer;
     bool failed = false;
 };
 
+bool write_host(int fd, const unsigned char* p, std::size_t n) {
+    while (n) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
 bool flush(FileOutput* out) {
     if (out->buffer.empty()) return !out->failed;
-    ULONG written = 0;
-    APIRET rc = DosWrite(out->handle, out->buffer.data(), static_cast<ULONG>(out->buffer.size()), &written);
-    if (rc != NO_ERROR || written != out->buffer.size()) out->failed = true;
+    if (out->fd >= 0) {
+        if (!write_host(out->fd, out->buffer.data(), out->buffer.size())) out->failed = true;
+    } else {
+        ULONG written = 0;
+        APIRET rc = DosWrite(out->handle, out->buffer.data(), static_cast<ULONG>(out->buffer.size()), &written);
+        if (rc != NO_ERROR || written != out->buffer.size()) out->failed = true;
+    }
     out->buffer.clear();
+    step("written");
     return !out->failed;
 }
 
+// A stamp the control program would set (it refuses a month 0 or a 25th hour).
+bool valid_stamp(uint32_t stamp) {
+    FDATE d = dos_fdate_from_ushort(static_cast<USHORT>(stamp >> 16));
+    FTIME t = dos_ftime_from_ushort(static_cast<USHORT>(stamp & 0xFFFF));
+    return d.month >= 1 && d.month <= 12 && d.day >= 1 && t.hours <= 23 && t.minutes <= 59 && t.twosecs <= 29;
+}
+
+void discard(FileOutput* out) {
+    if (out->fd >= 0) {
+        ::close(out->fd);
+        ::unlink(out->host.c_str());
+    } else {
+        DosClose(out->handle);
+        DosDelete(out->full.c_str());
+    }
+}
+
 void* open_file(void*, const char* path, const AceHeader*) {
-    std::string full = full_path(path);
-    HFILE handle = 0;
-    ULONG action = 0;
-    APIRET rc = DosOpen(full.c_str(), &handle, &action, 0, FILE_NORMAL,
-                        OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
-                        OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYWRITE | OPEN_FLAGS_NOINHERIT, nullptr);
-    if (rc != NO_ERROR) {
-        report("Could not create destination file \"%s\".", path);
-        return nullptr;
+    auto* out = new FileOutput;
+    out->full = full_path(path);
+    out->host = host_in_made_folder(out->full);
+    if (!out->host.empty())
+        out->fd = ::open(out->host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (out->fd < 0) {
+        ULONG action = 0;
+        APIRET rc = DosOpen(out->full.c_str(), &out->handle, &action, 0, FILE_NORMAL,
+                            OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
+                            OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYWRITE | OPEN_FLAGS_NOINHERIT, nullptr);
+        if (rc != NO_ERROR) {
+            delete out;
+            report("Could not create destination file \"%s\".", path);
+            return nullptr;
+        }
     }
     if (logging()) {
         bool ok = has_drive(path) ? log_record("<FileInst>,%s\r\n", path)
                                   : log_record("<FileInst>,%s\r\n", logged_path(path).c_str());
         if (!ok) {
             // A file the log does not name could never be rolled back or uninstalled.
-            DosClose(handle);
-            DosDelete(full.c_str());
+            discard(out);
+            delete out;
             log_failed();
             return nullptr;
         }
     }
-    auto* out = new FileOutput{handle, full, {}};
+    step("created");
+    session->made_files.insert(key(out->full));
+    if (!single_file_mode) journal_made_file(out->full.c_str());
     out->buffer.reserve(WRITE_BUFFER);
     return out;
 }
@@ -355,20 +469,34 @@ void close_file(void*, void* o, const AceHeader* entry, int whole) {
         extract_error = ACE_ERROR_WRITE;
         whole = 0;
     }
-    DosClose(out->handle);
-    if (whole) {
+    if (!whole) {
+        // Bytes that are not the entry's must not pass for it.
+        discard(out);
+        delete out;
+        return;
+    }
+    if (out->fd >= 0) {
+        // The entry's time for access and write; the creation time reads as the older of
+        // the host's times, which is the entry's too.
+        std::time_t t = 0;
+        if (valid_stamp(entry->file_time) && ace_dos_to_local(entry->file_time, &t)) {
+            struct timespec times[2] = {{t, 0}, {t, 0}};
+            ::futimens(out->fd, times);
+        }
+        ::close(out->fd);
+    } else {
+        // Through the handle: all data is written, so nothing moves the times afterwards.
         FILESTATUS3 fs{};
-        if (DosQueryPathInfo(out->full.c_str(), FIL_STANDARD, &fs, sizeof fs) == NO_ERROR) {
+        if (DosQueryFileInfo(out->handle, FIL_STANDARD, &fs, sizeof fs) == NO_ERROR) {
             FDATE date = dos_fdate_from_ushort(static_cast<USHORT>(entry->file_time >> 16));
             FTIME time = dos_ftime_from_ushort(static_cast<USHORT>(entry->file_time & 0xFFFF));
             fs.fdateCreation = fs.fdateLastAccess = fs.fdateLastWrite = date;
             fs.ftimeCreation = fs.ftimeLastAccess = fs.ftimeLastWrite = time;
-            DosSetPathInfo(out->full.c_str(), FIL_STANDARD, &fs, sizeof fs, 0);
+            DosSetFileInfo(out->handle, FIL_STANDARD, &fs, sizeof fs);
         }
-    } else {
-        // Bytes that are not the entry's must not pass for it.
-        DosDelete(out->full.c_str());
+        DosClose(out->handle);
     }
+    step("closed");
     delete out;
 }
 

@@ -25,3 +25,8 @@ void update_progress();
 // memory_mode for extract_file_to_memory alone.
 extern bool single_file_mode;
 extern bool memory_mode;
+
+// Called at the disk steps of a package extraction: "created" once a file and its record
+// exist, "written" after each piece of its data reaches the file, "closed" once it is whole
+// with its times. For tests that end the process at each of them.
+extern void (*extract_step_hook)(const char* step);

@@ -147,6 +147,8 @@ bool ace_existing_is_newer(uint32_t existing_dos_time, uint32_t entry_dos_time) 
     return existing > entry;
 }
 
+bool ace_dos_to_local(uint32_t dos_time, std::time_t* out) { return dos_to_calendar(dos_time, *out); }
+
 void ace_extract_interrupt() { interrupted = 1; }
 
 int ace_extract_run(const AceExtractCallbacks* cb, const char* only) {

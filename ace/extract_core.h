@@ -7,6 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 
 #include "ace/reader.h"
 
@@ -70,3 +71,7 @@ void ace_extract_interrupt();
 // True when the existing file's stamp is later than the entry's, both read as local
 // calendar times, or when either cannot be converted: then the question is asked.
 bool ace_existing_is_newer(uint32_t existing_dos_time, uint32_t entry_dos_time);
+
+// A DOS date and time (date in the high 16 bits) as a local calendar time; false when the
+// system cannot convert it.
+bool ace_dos_to_local(uint32_t dos_time, std::time_t* out);

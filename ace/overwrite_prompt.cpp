@@ -25,6 +25,8 @@ int on_clicked(HWND, void* data) {
 
 }  // namespace
 
+AceAnswer (*overwrite_prompt_override)(const char* message) = nullptr;
+
 AceAnswer overwrite_prompt(const char* format, ...) {
     const char* setting = installer_settings.ask_overwrite;
     if (setting && strcasecmp(setting, "no") == 0) return ACE_ANSWER_ALL;
@@ -34,6 +36,7 @@ AceAnswer overwrite_prompt(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
+    if (overwrite_prompt_override) return overwrite_prompt_override(text);
 
     TL_DIALOG* dialog = tl_dialog_new(nullptr);
     const char* title = installer_settings.title ? installer_settings.title : "";

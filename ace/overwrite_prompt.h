@@ -13,3 +13,7 @@ constexpr unsigned long OVERWRITE_ID_CANCEL = 1002;
 // formatted like printf into 1024 bytes, in a dialog titled with the header's title at
 // prompt_x, prompt_y, and the button the user pressed.
 AceAnswer overwrite_prompt(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Answers in place of the dialog when set (an installation without a person); it gets the
+// formatted message. Null shows the dialog.
+extern AceAnswer (*overwrite_prompt_override)(const char* message);

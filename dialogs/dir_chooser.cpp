@@ -40,20 +40,15 @@ bool by_name(const std::string& a, const std::string& b) {
     return order != 0 ? order < 0 : a < b;
 }
 
+// The search reports each entry's attributes as the file system keeps them, so it answers
+// "is it a directory" without a second query per entry (which, for names shown in another
+// case than stored, costs a walk of the directory each).
 std::vector<std::string> subdirectories(const char* directory) {
     std::vector<std::string> names;
     DirectoryListing* listing = open_directory(directory);
     if (!listing) return names;
-    std::string base = directory;
-    if (!base.empty() && !is_separator(base.back())) base += '\\';
-    while (const DirectoryEntry* e = read_directory(listing)) {
-        if (e->name == ".") continue;
-        FILESTATUS3 status{};
-        std::string path = base + e->name;
-        if (DosQueryPathInfo(path.c_str(), FIL_STANDARD, &status, sizeof status) == NO_ERROR &&
-            (status.attrFile & FILE_DIRECTORY))
-            names.push_back(e->name);
-    }
+    while (const DirectoryEntry* e = read_directory(listing))
+        if (e->name != "." && (e->attributes & FILE_DIRECTORY)) names.push_back(e->name);
     close_directory(listing);
     std::sort(names.begin(), names.end(), by_name);
     return names;

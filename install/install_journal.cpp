@@ -11,6 +11,7 @@
 #include <mutex>
 #include <strings.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace {
 
@@ -23,6 +24,14 @@ struct Kept {
 };
 std::vector<Kept> kept_items;
 std::vector<std::string> made_directories;
+std::unordered_set<std::string> made_files;  // upper-cased: names match without regard to case
+
+std::string upper(const std::string& s) {
+    std::string u = s;
+    for (char& c : u)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return u;
+}
 
 bool write_all(const std::string& text) {
     const char* p = text.data();
@@ -68,6 +77,7 @@ void close_section(const char* mark) {
     journal_fd = -1;
     kept_items.clear();
     made_directories.clear();
+    made_files.clear();
     std::string host, bytes;
     if (!drive_host_path(journal_path().c_str(), host) || !read_host_file(host, bytes)) return;
     long open_sections = 0;
@@ -100,6 +110,7 @@ bool journal_open_run() {
     journal_fd = -1;
     kept_items.clear();
     made_directories.clear();
+    made_files.clear();
     std::string host;
     if (!drive_host_path(journal_path().c_str(), host)) return false;
     journal_fd = ::open(host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
@@ -129,6 +140,7 @@ JournalKeep journal_keep(const char* full_path, bool is_directory) {
     std::lock_guard<std::mutex> hold(journal_lock);
     if (journal_fd < 0) return JOURNAL_FAILED;
     std::string path = full_path;
+    if (made_files.count(upper(path))) return JOURNAL_NOT_KEPT;
     if (is_directory) {
         // Only an empty directory is in the way of a file; one with content stays where it
         // is and deleting it reports the failure.
@@ -154,6 +166,11 @@ JournalKeep journal_keep(const char* full_path, bool is_directory) {
     }
     kept_items.push_back({path, kept});
     return JOURNAL_KEPT;
+}
+
+void journal_made_file(const char* full_path) {
+    std::lock_guard<std::mutex> hold(journal_lock);
+    if (journal_fd >= 0) made_files.insert(upper(full_path));
 }
 
 bool journal_holds(const char* full_path) {
@@ -195,6 +212,7 @@ void journal_leave() {
     journal_fd = -1;
     kept_items.clear();
     made_directories.clear();
+    made_files.clear();
 }
 
 std::vector<JournalRecord> journal_read_last_section() {

@@ -15,7 +15,7 @@ bool journal_is_open();
 
 enum JournalKeep {
     JOURNAL_KEPT,      // moved aside and recorded
-    JOURNAL_NOT_KEPT,  // nothing done: a directory with something in it
+    JOURNAL_NOT_KEPT,  // nothing done: a directory with something in it, or the run's own file
     JOURNAL_FAILED,    // it could not be moved (or recorded); it is where it was
 };
 // Moves what lies at the OS/2 path (a file, or an empty directory) aside, recording it
@@ -25,6 +25,9 @@ JournalKeep journal_keep(const char* full_path, bool is_directory);
 bool journal_holds(const char* full_path);
 // A directory the run created.
 void journal_made_directory(const char* full_path);
+// A file the run created: replacing it later in the run keeps nothing (the log names it, and
+// the rollback deletes it).
+void journal_made_file(const char* full_path);
 
 // A Finished run: the kept content goes, the section is closed.
 void journal_discard();

@@ -6,6 +6,21 @@
 // progress or the name does not fit.
 int start_installation(const char* next);
 
-// True from start_installation until the after-install step has ended or the run failed
-// and was rolled back.
+// True from start_installation until the after-install step has done its own work (just
+// before it runs the next script, which may start another run), or the run failed.
 bool installation_in_progress();
+
+// The step after the install thread, on the GUI thread: a failed run asks whether to delete
+// what was copied and ends the program (exit code 1); a finished one makes the desktop
+// objects and CONFIG.SYS entries (asking unless the settings say "no") and runs next_script.
+void after_install();
+
+// Deletes the files of the newest section of this application and version in the install
+// log, then puts back what the run's journal kept and removes the run's empty directories.
+void rollback_last_section();
+
+// Runs next_script at the end of after_install; run_script unless a test puts its own here.
+extern int (*install_next_script_runner)(const char* name);
+// Called at named points of the run ("package" before each package, "after_install" before
+// the hand-over), for tests that end the process there.
+extern void (*install_run_step_hook)(const char* step);

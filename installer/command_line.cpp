@@ -1,5 +1,8 @@
 #include "installer/command_line.h"
 
+#include "installer/payload_report.h"
+#include "installer/unattended.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -9,12 +12,30 @@
 namespace {
 
 int show_help(const char*, const char*);
+int unattended(const char*, const char*);
+int target(const char* value, const char*);
+int packages(const char* value, const char*);
+int overwrite(const char* value, const char*);
+int no_desktop(const char*, const char*);
+int no_config(const char*, const char*);
 
 }  // namespace
 
 // One entry per option, in the order --help lists them.
 const SetupOption setup_options[] = {
     {"--help", nullptr, "show this help and end", show_help},
+    {"--info", nullptr, "print the settings, the packages and their records, and end",
+     [](const char*, const char* argv0) { return payload_print_info(argv0); }},
+    {"--list", nullptr, "print the files of every package, and end",
+     [](const char*, const char* argv0) { return payload_print_list(argv0); }},
+    {"--check", nullptr, "decode every archive against its CRCs; end with 0 when all are whole, else 1",
+     [](const char*, const char* argv0) { return payload_check(argv0); }},
+    {"--unattended", nullptr, "install without pages or questions; messages and progress go to standard error", unattended},
+    {"--target", "PATH", "with --unattended: install into PATH (default: where it was installed before, else the default directory)", target},
+    {"--packages", "LIST", "with --unattended: \"all\" (the default) or package numbers such as 1,3", packages},
+    {"--overwrite", "MODE", "with --unattended: newer files already there: none (kept, the default), all (replaced) or ask (on the terminal)", overwrite},
+    {"--no-desktop", nullptr, "with --unattended: make no desktop objects", no_desktop},
+    {"--no-config", nullptr, "with --unattended: add nothing to CONFIG.SYS", no_config},
 };
 const int setup_option_count = static_cast<int>(sizeof setup_options / sizeof setup_options[0]);
 
@@ -40,6 +61,43 @@ int show_help(const char*, const char*) {
                 "%d command line not usable.\n",
                 SETUP_USAGE_ERROR);
     return 0;
+}
+
+int unattended(const char*, const char*) {
+    unattended_options.requested = true;
+    // Nothing is shown: no window may wait for a person.
+    setenv("TRELLIS_DISPLAY", "headless", 1);
+    return SETUP_GO_ON;
+}
+
+int target(const char* value, const char*) {
+    unattended_options.target = value;
+    return SETUP_GO_ON;
+}
+
+int packages(const char* value, const char*) {
+    unattended_options.packages = value;
+    return SETUP_GO_ON;
+}
+
+int overwrite(const char* value, const char*) {
+    const std::string v = value;
+    if (v != "none" && v != "all" && v != "ask") {
+        std::fprintf(stderr, "trellis-setup: --overwrite takes none, all or ask, not \"%s\"\n", value);
+        return SETUP_USAGE_ERROR;
+    }
+    unattended_options.overwrite = v;
+    return SETUP_GO_ON;
+}
+
+int no_desktop(const char*, const char*) {
+    unattended_options.desktop = false;
+    return SETUP_GO_ON;
+}
+
+int no_config(const char*, const char*) {
+    unattended_options.config = false;
+    return SETUP_GO_ON;
 }
 
 const SetupOption* find_option(const std::string& name) {

@@ -1,5 +1,6 @@
 #include "installer/payload_writer.h"
 
+#include "installer/header_fields.h"
 #include "installer/markers.h"
 
 #include <cstdio>
@@ -63,22 +64,9 @@ bool build_payload_header(const PayloadSettings& s, const std::vector<PayloadPac
     if (packages.size() > PAYLOAD_MAX_PACKAGES)
         return fail(error, "An installer holds at most 20 packages (package 0 and 19 installable ones); " +
                                std::to_string(packages.size()) + " were given");
-    const std::pair<const char*, const std::string*> fields[] = {
-        {"application", &s.application},
-        {"version", &s.version},
-        {"title", &s.title},
-        {"default_path", &s.default_path},
-        {"desktop_folders", &s.desktop_folders},
-        {"desktop_programs", &s.desktop_programs},
-        {"desktop_shadows", &s.desktop_shadows},
-        {"desktop_objects", &s.desktop_objects},
-        {"config_set_entries", &s.config_set_entries},
-        {"config_path_entries", &s.config_path_entries},
-        {"config_lines", &s.config_lines},
-        {"ask_desktop", &s.ask_desktop},
-        {"ask_config", &s.ask_config},
-        {"ask_overwrite", &s.ask_overwrite},
-    };
+#define PAYLOAD_FIELD(name) {#name, &s.name},
+    const std::pair<const char*, const std::string*> fields[] = {TRELLIS_HEADER_TEXT_FIELDS(PAYLOAD_FIELD)};
+#undef PAYLOAD_FIELD
     // The installer refuses to start with a destination its 260-byte path cannot hold.
     if (s.default_path.size() > PAYLOAD_MAX_DEFAULT_PATH)
         return fail(error, "default_path is " + std::to_string(s.default_path.size()) +

@@ -1,5 +1,6 @@
 #include "installer/settings.h"
 
+#include "installer/header_fields.h"
 #include "installer/install_state.h"
 #include "installer/markers.h"
 
@@ -52,16 +53,11 @@ char* copy_text(const char* begin, std::size_t n) {
 }
 
 char** text_field(int index) {
-    char** fixed[] = {
-        &installer_settings.application,        &installer_settings.version,
-        &installer_settings.title,              &installer_settings.default_path,
-        &installer_settings.desktop_folders,    &installer_settings.desktop_programs,
-        &installer_settings.desktop_shadows,    &installer_settings.desktop_objects,
-        &installer_settings.config_set_entries, &installer_settings.config_path_entries,
-        &installer_settings.config_lines,       &installer_settings.ask_desktop,
-        &installer_settings.ask_config,         &installer_settings.ask_overwrite,
-    };
-    if (index < 14) return fixed[index];
+#define SETTINGS_FIELD(name) &installer_settings.name,
+    char** fixed[] = {TRELLIS_HEADER_TEXT_FIELDS(SETTINGS_FIELD)};
+#undef SETTINGS_FIELD
+    static_assert(sizeof fixed / sizeof fixed[0] == HEADER_FIXED_FIELDS - 1, "the header's text fields");
+    if (index < HEADER_FIXED_FIELDS - 1) return fixed[index];
     return &installer_settings.package_descriptions[index - HEADER_FIXED_FIELDS];
 }
 

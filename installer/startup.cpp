@@ -3,6 +3,7 @@
 #include "installer/install_state.h"
 #include "installer/placeholders.h"
 #include "installer/settings.h"
+#include "installer/unattended.h"
 #include "script/script_host.h"
 #include "toolkit/platform/platform.h"
 #include "toolkit/trellis.h"
@@ -56,6 +57,7 @@ int run_installer(int argc, char* argv[]) {
     setup_boot_drive_paths();
 
     hidden_window = tl_window_new(HWND_DESKTOP, "InstallHidden", 0);
+    if (unattended_options.requested) run_unattended();
     run_first_script("page1.cmd");
     tl_main();
     return 0;

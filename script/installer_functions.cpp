@@ -1,17 +1,20 @@
 #include "script/installer_functions.h"
 
 #include "ace/extract.h"
+#include "dialogs/package_dialog.h"
 #include "install/system_services.h"
 #include "installer/install_state.h"
 #include "installer/placeholders.h"
 #include "installer/settings.h"
 #include "installer/variables.h"
 #include "script/file_viewer.h"
+#include "script/script_host.h"
 #include "toolkit/platform/dos/dos.h"
 #include "toolkit/trellis.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 SavedPosition saved_position = {0, 0, 0, 0};
 
@@ -62,11 +65,58 @@ SCRIPT_FUNCTION(script_inst_setwindow) {
     return script_result_none_set(result);
 }
 
+namespace {
+
+// The script names that buttons are bound to. They live as long as the process, since every
+// later click needs its name; the list keeps them reachable.
+struct BoundScript {
+    BoundScript* next;
+    char name[1];
+};
+BoundScript* bound_scripts = nullptr;
+std::mutex bound_scripts_lock;
+
+const char* keep_script_name(const char* name) {
+    std::size_t length = std::strlen(name);
+    auto* bound = static_cast<BoundScript*>(std::malloc(sizeof(BoundScript) + length));
+    if (!bound) return nullptr;
+    std::memcpy(bound->name, name, length + 1);
+    std::lock_guard<std::mutex> hold(bound_scripts_lock);
+    bound->next = bound_scripts;
+    bound_scripts = bound;
+    return bound->name;
+}
+
+void run_bound_script(void* name) { run_script(static_cast<const char*>(name)); }
+
+// A click starts the bound script on a thread of its own and does not wait for it; the
+// script lock makes the scripts of several clicks run one after another.
+int start_bound_script(HWND, void* name) {
+    if (!name) return 0;
+    return tl_thread_new(run_bound_script, name, 32768);
+}
+
+}  // namespace
+
+SCRIPT_FUNCTION(script_inst_setbutton) {
+    if (argc < 2) return SCRIPT_CALL_INCORRECT;
+    HWND button = window_argument(argv[0]);
+    if (button) {
+        if (const char* name = keep_script_name(script_text(argv[1])))
+            tl_signal_connect(button, "clicked", TL_SIGNAL_FUNC(start_bound_script), const_cast<char*>(name));
+    }
+    return script_result_empty(result);
+}
+
 SCRIPT_FUNCTION(script_inst_setslider) {
     if (argc < 2) return SCRIPT_CALL_INCORRECT;
     progress_bar = window_argument(argv[0]);
     progress_text = window_argument(argv[1]);
     return script_result_empty(result);
+}
+
+SCRIPT_FUNCTION(script_inst_packages) {
+    return script_result_text(result, choose_packages() ? "1" : "0", 1);
 }
 
 SCRIPT_FUNCTION(script_inst_updateentry) {
@@ -138,6 +188,11 @@ SCRIPT_FUNCTION(script_inst_reboot) {
     // Returns only when the restart could not be asked for; the script goes on then.
     reboot_system();
     return script_result_empty(result);
+}
+
+SCRIPT_FUNCTION(script_inst_exit) {
+    deregister_script_functions();
+    installer_exit(0);
 }
 
 SCRIPT_FUNCTION(script_inst_save_pos) {

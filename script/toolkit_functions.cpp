@@ -1,6 +1,7 @@
 #include "script/toolkit_functions.h"
 
 #include "installer/settings.h"
+#include "script/close_handler.h"
 #include "toolkit/trellis.h"
 
 ULONG gui_result = 0;
@@ -107,6 +108,19 @@ SCRIPT_FUNCTION(script_tl_window_set_color) {
     if (argc < 3) return SCRIPT_CALL_INCORRECT;
     const Args a{argv};
     return script_result_signed(result, tl_window_set_color(a.window(0), a.number(1), a.number(2)));
+}
+
+SCRIPT_FUNCTION(script_tl_window_new) {
+    if (argc < 3) return SCRIPT_CALL_INCORRECT;
+    const Args a{argv};
+    HWND owner = a.window(0);
+    const char* title = a.text(1);
+    ULONG flags = a.number(2);
+    return script_result_unsigned(result, on_main_thread([=] {
+        HWND window = tl_window_new(owner, title, flags);
+        connect_page_close(window);
+        return window;
+    }));
 }
 
 SCRIPT_FUNCTION(script_tl_bitmap_new) {

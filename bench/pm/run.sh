@@ -1,5 +1,6 @@
 #!/bin/sh
-# Window manager benchmarks (release build): cross-thread send round trips, window churn.
+# Window manager benchmarks (release build): cross-thread send round trips, window churn,
+# painting many overlapping children, region arithmetic, what waiting threads cost.
 set -e
 here=$(cd "$(dirname "$0")/../.." && pwd)
 bin="$here/build/release/bin/pm_bench"

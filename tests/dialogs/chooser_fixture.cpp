@@ -16,6 +16,11 @@ namespace fs = std::filesystem;
 
 namespace dialogs_test {
 
+// Unmounted before the scratch folders go, so that they can be removed.
+MountedDrives::~MountedDrives() {
+    for (const auto& folder : mounted_) umount2(folder.c_str(), MNT_DETACH);
+}
+
 bool MountedDrives::available(std::string* why) {
     if (state_ == 0) {
         int threads = 0;
@@ -42,6 +47,7 @@ bool MountedDrives::mount_small(const fs::path& folder, long kib, long free_kib,
         *why = std::string("tmpfs cannot be mounted: ") + strerror(errno);
         return false;
     }
+    mounted_.push_back(folder);
     struct statvfs vs {};
     statvfs(folder.c_str(), &vs);
     long have = static_cast<long>(vs.f_bavail * vs.f_frsize / 1024);
@@ -99,6 +105,7 @@ void ChooserTest::open_row(const std::string& title, bool by_key) {
     ASSERT_NE(at, all.end()) << "no row " << title;
     if (by_key) {
         tltest::click(container_);
+        pump();
         tltest::press("Home");
         for (long i = 0; i < at - all.begin(); ++i) tltest::press("Down");
         tltest::press("Enter");

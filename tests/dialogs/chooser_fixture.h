@@ -9,6 +9,7 @@ namespace dialogs_test {
 // made while the process has one thread, so before the toolkit starts.
 class MountedDrives {
 public:
+    ~MountedDrives();
     // False, with the reason, when drives cannot be mounted here.
     bool available(std::string* why);
     // Mounts a tmpfs of `kib` KiB on the folder and fills it until `free_kib` KiB are left.
@@ -17,6 +18,7 @@ public:
 private:
     int state_ = 0;  // 0 untried, 1 in a namespace of our own, -1 impossible
     std::string why_;
+    std::vector<std::filesystem::path> mounted_;
 };
 
 class ChooserTest : public DialogTest {

@@ -4,8 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
-#include <sys/mount.h>
+#include <cstdio>
 #include <sys/statvfs.h>
 
 #include "chooser_fixture.h"
@@ -34,11 +33,15 @@ protected:
     // Drive rows as "letter megabytes", from the list's texts.
     std::vector<std::pair<char, unsigned long>> drive_rows() {
         std::vector<std::pair<char, unsigned long>> out;
-        static const std::regex row("Drive ([A-Z]): ([0-9]+) megabytes free\\.");
         for (const std::string& text : list_rows(drives_list_)) {
-            std::smatch m;
-            EXPECT_TRUE(std::regex_match(text, m, row)) << text;
-            if (!m.empty()) out.emplace_back(m[1].str()[0], std::stoul(m[2].str()));
+            char letter = 0;
+            unsigned long mb = 0;
+            char again[128] = {};
+            // The row must be exactly what its two values give back.
+            if (std::sscanf(text.c_str(), "Drive %c: %lu megabytes free.", &letter, &mb) == 2)
+                std::snprintf(again, sizeof again, "Drive %c: %lu megabytes free.", letter, mb);
+            EXPECT_EQ(text, again);
+            if (text == again) out.emplace_back(letter, mb);
         }
         return out;
     }
@@ -77,6 +80,8 @@ struct StartCase {
     char drive;
 };
 
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
 class DirChooserStart : public DirChooser, public ::testing::WithParamInterface<StartCase> {};
 
 TEST_P(DirChooserStart, StartsWhereTheApplicationWasInstalledBefore) {
@@ -90,6 +95,9 @@ TEST_P(DirChooserStart, StartsWhereTheApplicationWasInstalledBefore) {
     EXPECT_EQ(entry_text(), c.entry);
     EXPECT_EQ(selected_drive_row(), row_of_drive(c.drive));
 }
+
+// NUL bytes, a bracket line that never closes, a record without its path.
+const char kDamaged[] = "\0\xff[Tool\r\n\x01\x02<NewDir>\r\n\0\0";
 
 std::string huge_log() {
     std::string log;
@@ -111,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"DriveRoot", kHead + "<NewDir>,E:\\\r\n<FileInst>,E:\\T.EXE\r\n", "E:\\", "E:\\TOOL", Rows{}, 'E'},
         StartCase{"NewestSection", kHead + "<NewDir>,E:\\OLD\r\n" + kHead + "<NewDir>,D:\\APPS\\TOOL\r\n", "D:\\APPS",
                   "D:\\APPS\\TOOL", Rows{"..", "Other", "TOOL"}, 'D'},
-        StartCase{"DamagedLog", std::string("\0\xff[Tool\r\n\x01\x02<NewDir>\r\n\0\0", 26), "C:\\", "C:\\TOOL", Rows{"OS2"}, 'C'},
+        StartCase{"DamagedLog", std::string(kDamaged, sizeof kDamaged - 1), "C:\\", "C:\\TOOL", Rows{"OS2"}, 'C'},
         StartCase{"HugeLog", huge_log(), "D:\\APPS", "D:\\APPS\\TOOL", Rows{"..", "Other", "TOOL"}, 'D'},
         StartCase{"VanishedDirectory", kHead + "<NewDir>,D:\\GONE\\TOOL\r\n", "D:\\GONE", "D:\\GONE\\TOOL", Rows{}, 'D'},
         StartCase{"UnknownDrive", kHead + "<NewDir>,Q:\\APPS\\TOOL\r\n", "Q:\\APPS", "Q:\\APPS\\TOOL", Rows{}, 'C'}),
@@ -152,7 +160,7 @@ TEST_F(DirChooser, SortsWithoutRegardToCaseAndShowsOnlyDirectories) {
     set_up_chooser();
     click_row(drives_list_, row_of_drive('E'));
     open_row("Mixed");
-    EXPECT_EQ(rows(), (Rows{"..", "9lives", "alpha", "Beta", "Gamma", "My Apps, 2", "T\xe9l\xe9", "_under"}));
+    EXPECT_EQ(rows(), (Rows{"..", "9lives", "_under", "alpha", "Beta", "Gamma", "My Apps, 2", "T\xe9l\xe9"}));
     open_row("My Apps, 2");
     EXPECT_EQ(entry_text(), "E:\\Mixed\\My Apps, 2\\TOOL");
     open_row("..");
@@ -238,6 +246,7 @@ TEST_F(DirChooser, ADestinationOf200CharactersCanBeTyped) {
     ASSERT_EQ(typed.size(), 201u);
     typed.pop_back();
     tltest::click(entry_);
+    pump();  // keys go where the focus is once the click has been taken
     tltest::press("Home");
     tltest::press("Shift+End");
     EXPECT_TRUE(automation::type_text(typed));
@@ -308,9 +317,6 @@ protected:
         setenv("TRELLIS_DRIVES", drives.c_str(), 1);
         mounted_ = mounts_.mount_small(host('G'), 4096, 1536, &why_) && mounts_.mount_small(host('H'), 4096, 921, &why_);
     }
-    ~DirChooserSmallDrives() override {
-        for (char d : {'G', 'H'}) umount2(host(d).c_str(), MNT_DETACH);
-    }
     MountedDrives mounts_;
     bool mounted_ = false;
     std::string why_;
@@ -327,6 +333,18 @@ TEST_F(DirChooserSmallDrives, DrivesWithLessThanAMegabyteFreeAreLeftOut) {
     EXPECT_EQ(list_rows(drives_list_).back(), "Drive G: 1 megabytes free.");
     click_row(drives_list_, 4);
     EXPECT_EQ(entry_text(), "G:\\TOOL");
+}
+
+TEST_F(DirChooser, AControlThatIsNoContainerIsReportedAndTheChooserGoesOn) {
+    NEED_CONTROLS();
+    build_page();
+    container_ = tl_text_new("not a container", 0);
+    std::string message = answer_own_message("Skiplane", [&] { set_up_chooser(); });
+    EXPECT_EQ(message, "Error Creating Container!");
+    EXPECT_EQ(entry_text(), "C:\\TOOL");
+    click_row(drives_list_, row_of_drive('D'));
+    EXPECT_EQ(entry_text(), "D:\\TOOL");
+    tl_window_destroy(container_);
 }
 
 }  // namespace

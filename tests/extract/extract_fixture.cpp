@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 #include "ace/crc32.h"
+#include "install/install_journal.h"
+#include "automation/automation.h"
+#include "toolkit/platform/dos/dos.h"
+#include "toolkit/platform/pm/pm.h"
 #include <ctime>
 #include <sys/stat.h>
 
@@ -32,7 +36,7 @@ AceWriterEntry dir_entry(const std::string& name, uint32_t dos_time) {
     return e;
 }
 
-Archive ace_archive(const std::vector<AceWriterEntry>& entries, int method, bool solid) {
+Archive make_archive(const std::vector<AceWriterEntry>& entries, int method, bool solid) {
     Archive out;
     out.entries = static_cast<uint32_t>(entries.size());
     AceWriterOptions options;
@@ -65,9 +69,53 @@ void rename_entry(Archive& archive, const std::string& from, const std::string& 
     archive.bytes[header + 1] = static_cast<unsigned char>(reg >> 8 & 0xFF);
 }
 
+void Person::answer(const std::string& title, const std::vector<ClickAnswer>& answers, std::filesystem::path report) {
+    thread = std::thread([this, title, answers, report] {
+        // Reading another thread's windows takes a message queue of one's own.
+        HAB hab = WinInitialize(0);
+        HMQ hmq = WinCreateMsgQueue(hab, 0);
+        for (const auto& a : answers) {
+            automation::Query frame;
+            frame.title = title;
+            HWND dialog = automation::wait_for_window(frame, 20000);
+            if (!dialog || !automation::wait_for_text(a.text, 20000)) {
+                seen.push_back("no question: " + a.text);
+                break;
+            }
+            seen.push_back(a.text);
+            if (!report.empty()) {
+                std::FILE* f = std::fopen(report.c_str(), "ab");
+                if (f) {
+                    std::fprintf(f, "question: %s\n--\n", a.text.c_str());
+                    std::fclose(f);
+                }
+            }
+            RECTL r = automation::rect_on_screen(dialog);
+            geometry.push_back({r.xLeft, r.xRight - r.xLeft, r.yTop - r.yBottom});
+            automation::Query button;
+            button.text = a.button;
+            button.cls = "#3";
+            HWND b = automation::wait_for_window(button, 20000);
+            ids.push_back(b ? WinQueryWindowUShort(b, QWS_ID) : 0);
+            if (!b || !automation::click(b)) break;
+            // The next question is a new dialog; wait for this one to go.
+            for (int i = 0; i < 2000 && WinIsWindow(0, dialog); ++i) DosSleep(5);
+        }
+        WinDestroyMsgQueue(hmq);
+        WinTerminate(hab);
+    });
+}
+
+void Person::done() {
+    if (thread.joinable()) thread.join();
+}
+
 ExtractTest::ExtractTest() : drives_("CD") {
     fs::create_directories(drives_.host('C') / "OS2" / "INSTALL");
     fs::create_directories(drives_.host('C') / "TEMP");
+    // TMP chooses temp_dir; the host's own scratch folders must not follow it.
+    if (const char* tmp = std::getenv("TMP")) saved_tmp_ = tmp;
+    had_tmp_ = std::getenv("TMP") != nullptr;
     setenv("TMP", "C:\\TEMP", 1);
     installer_settings = {};
     std::strcpy(install_path, "D:\\APPS\\TOOL");
@@ -85,6 +133,10 @@ ExtractTest::ExtractTest() : drives_("CD") {
 }
 
 ExtractTest::~ExtractTest() {
+    if (had_tmp_)
+        setenv("TMP", saved_tmp_.c_str(), 1);
+    else
+        unsetenv("TMP");
     install_log_close();
     set_installer_message_handler(nullptr, nullptr);
     if (own_file) std::fclose(own_file);
@@ -94,7 +146,15 @@ ExtractTest::~ExtractTest() {
 int ExtractTest::take_message(const char*, ULONG, const char* text, void* self) {
     auto* t = static_cast<ExtractTest*>(self);
     t->messages.push_back(text);
-    return t->answer;
+    if (!t->message_file.empty()) {
+        std::FILE* f = std::fopen(t->message_file.c_str(), "ab");
+        if (f) {
+            std::fprintf(f, "%s\n--\n", text);
+            std::fclose(f);
+        }
+    }
+    auto it = t->answers.find(text);
+    return it != t->answers.end() ? it->second : t->answer;
 }
 
 void ExtractTest::make_installer(const std::vector<Archive>& archives) {
@@ -116,6 +176,21 @@ void ExtractTest::make_installer(const std::vector<Archive>& archives) {
     ASSERT_NE(own_file, nullptr);
     clear_installer_settings();
     ASSERT_TRUE(load_header());
+}
+
+void ExtractTest::begin_run(const char* destination) {
+    std::strcpy(install_path, destination);
+    InstallState = INSTALL_RUNNING;
+    error_reported = false;
+    ASSERT_TRUE(install_log_open());
+    ASSERT_TRUE(journal_open_run());
+    install_log_write("[Tool]\r\n<Version>,1.0\r\n<Start>\r\n");
+}
+
+std::string ExtractTest::run_records() const {
+    std::string log = log_text();
+    std::size_t at = log.rfind("<Start>\r\n");
+    return at == std::string::npos ? log : log.substr(at + 9);
 }
 
 fs::path ExtractTest::host(char drive, const std::string& rest) const { return drives_.host(drive) / rest; }

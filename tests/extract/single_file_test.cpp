@@ -4,7 +4,9 @@
 #include "toolkit/platform/dos/dos.h"
 
 #include <cstdlib>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 using namespace trellis_test;
 
@@ -18,7 +20,7 @@ protected:
         std::string big;
         for (int i = 0; big.size() < 3 * 1024 * 1024 + 77; ++i) big += "say 'line " + std::to_string(i) + "'\r\n";
         big_ = big;
-        make_installer({ace_archive({file_entry("page1.cmd", "say 'one'\r\n"), file_entry("lib\\common.cmd", "x = 1\r\n"),
+        make_installer({make_archive({file_entry("page1.cmd", "say 'one'\r\n"), file_entry("lib\\common.cmd", "x = 1\r\n"),
                                      file_entry("big.cmd", big), file_entry("page2.cmd", "say 'one' 'two'\r\n"),
                                      file_entry("readme.txt", "Read me.\r\n", dos_stamp(2003, 4, 5, 6, 7, 8))},
                                     method)});
@@ -60,7 +62,7 @@ TEST_F(SingleFile, MemoryTextGetsTheEntryAppendedFoundWithoutRegardToCase) {
 }
 
 TEST_F(SingleFile, DamagedScriptNeverReachesTheCallerAndLeavesTheInstallationAlone) {
-    Archive scripts = ace_archive({file_entry("page1.cmd", "say 'first script, stored as it is'\r\n"),
+    Archive scripts = make_archive({file_entry("page1.cmd", "say 'first script, stored as it is'\r\n"),
                                    file_entry("page2.cmd", "say 'second'\r\n")},
                                   0, false);
     damage(scripts, "say 'first script, stored as it is'");
@@ -111,7 +113,7 @@ TEST_F(SingleFile, TempFilesAreWrittenBelowTempWhateverTheCurrentDirectory) {
 TEST_F(SingleFile, NamesThatClimbOutOfTempAreRefusedAndNothingOutsideIsTouched) {
     // A damaged or hostile archive 0; the writer itself refuses such names, so they are
     // patched into the archive afterwards, keeping their length.
-    Archive scripts = ace_archive({file_entry("XX\\victim.txt", "overwritten!"), file_entry("page1.cmd", "say 1")}, 0);
+    Archive scripts = make_archive({file_entry("XX\\victim.txt", "overwritten!"), file_entry("page1.cmd", "say 1")}, 0);
     rename_entry(scripts, "XX\\victim.txt", "..\\victim.txt");
     make_installer({scripts});
     put('C', "victim.txt", "the user's file");
@@ -137,6 +139,33 @@ TEST_F(SingleFile, ScriptsFetchedAfterAnInstallationLeaveTheLogUntouched) {
     ASSERT_EQ(extract_file_to_temp("lib\\common.cmd"), 0);
     EXPECT_EQ(log_text(), before);
     EXPECT_EQ(files_done, 5) << "every entry of archive 0 is counted";
+}
+
+}  // namespace
+
+namespace {
+
+// Scripts are loaded on the GUI thread and on script threads; the engine is one. Two
+// threads taking entries at once must each get exactly their own bytes.
+TEST_F(SingleFile, ExtractionsFromTwoThreadsAtOnceEachGetTheirOwnEntry) {
+    std::string a(200000, 'a'), b;
+    for (int i = 0; b.size() < 150000; ++i) b += std::to_string(i) + ",";
+    make_installer({make_archive({file_entry("a.cmd", a), file_entry("b.cmd", b)})});
+    std::atomic<int> wrong{0};
+    auto load = [&](const char* name, const std::string& want) {
+        for (int i = 0; i < 15; ++i) {
+            std::size_t length = 0;
+            char* got = extract_file_to_memory(name, nullptr, &length);
+            if (!got || std::string(got, length) != want) ++wrong;
+            std::free(got);
+        }
+    };
+    std::thread first(load, "a.cmd", a);
+    std::thread second(load, "b.cmd", b);
+    first.join();
+    second.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_TRUE(messages.empty());
 }
 
 }  // namespace

@@ -175,6 +175,27 @@ TEST_F(ScriptFunctions, BitOrCombinesEveryArgument) {
     for (const Case& c : cases) EXPECT_EQ(value("inst_bitor", c.args), c.expected);
 }
 
+TEST_F(ScriptFunctions, PackagesWithOneInstallablePackageChoosesItWithoutAsking) {
+    installer_settings.package_count = 2;
+    package_selected[0] = 0;
+    shown_messages().clear();
+    int before = windows_alive();
+    EXPECT_EQ(value("inst_packages", {}), "1");
+    EXPECT_EQ(package_selected[0], 1u);
+    EXPECT_EQ(windows_alive(), before) << "no dialog";
+    EXPECT_TRUE(shown_messages().empty());
+    installer_settings.package_count = 0;
+}
+
+TEST_F(ScriptFunctions, ExitEndsTheInstallerWithZero) {
+    EXPECT_EXIT(call("inst_exit", {"ignored"}), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ScriptFunctions, SetButtonOfZeroConnectsNothingAndReturns) {
+    EXPECT_EQ(value("inst_setbutton", {"0", "page2.cmd"}), "");
+    EXPECT_EQ(value("inst_setbutton", {std::nullopt, "page2.cmd"}), "");
+}
+
 TEST_F(ScriptFunctions, RebootWithoutTheDeviceLetsTheScriptGoOn) {
     Call c = call("inst_reboot", {});
     EXPECT_EQ(c.rc, SCRIPT_CALL_OK);

@@ -27,6 +27,7 @@ struct Creator {
 
 std::vector<Creator> creators() {
     return {
+        {"tl_window_new", {"1", "Page", "3"}, [] { return tl_window_new(HWND_DESKTOP, "Page", 3); }},
         {"tl_box_new", {"1", "5"}, [] { return tl_box_new(BOXVERT, 5); }},
         {"tl_groupbox_new", {"0", "2", "Group"}, [] { return tl_groupbox_new(BOXHORZ, 2, "Group"); }},
         {"tl_bitmap_new", {"2001"}, [] { return tl_bitmap_new(2001); }},
@@ -76,6 +77,22 @@ TEST_F(ScriptFunctions, WithoutTheHiddenWindowNothingIsBuiltAndTheResultIsZero) 
     hidden_window = 0;
     EXPECT_EQ(value("tl_button_new", {"B", "2"}), "0") << "never the handle of the previous call";
     hidden_window = hidden;
+}
+
+// The installer's rule for pages: closed from its frame, a page made by a script ends the
+// installer with exit code 0. A window the toolkit makes directly just closes.
+TEST_F(ScriptFunctions, ClosingAWindowMadeByAScriptEndsTheInstallerWithZero) {
+    HWND page = handle(value("tl_window_new", {"1", "Page", std::to_string(TL_FCF_TITLEBAR | TL_FCF_SYSMENU)}));
+    tl_window_show(page);
+    HWND own = frame("Own");
+    WinPostMsg(WinWindowFromID(own, FID_CLIENT), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(pump_until([&] { return !WinIsWindow(0, own); }));
+    EXPECT_EXIT(
+        {
+            WinPostMsg(WinWindowFromID(page, FID_CLIENT), WM_CLOSE, 0, 0);
+            for (;;) tl_main_sleep(10);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ScriptFunctions, TextsAndIdsReachTheNewWindows) {

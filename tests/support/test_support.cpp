@@ -126,38 +126,5 @@ ProgramRun run_program(const std::vector<std::string>& argv, const std::vector<s
     return ProgramRun{code, read_file(out), read_file(err)};
 }
 
-bool have_tool(const char* tool) {
-    std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
-
-XServer::XServer() {
-    if (!have_tool("Xvfb")) {
-        error_ = "Xvfb is not installed";
-        return;
-    }
-    int n = 90;
-    for (; n < 200; ++n)
-        if (!fs::exists("/tmp/.X" + std::to_string(n) + "-lock") && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) break;
-    if (n == 200) {
-        error_ = "no free X display number";
-        return;
-    }
-    std::string disp = ":" + std::to_string(n);
-    pid_ = start_program({"Xvfb", disp, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, dir_.path() / "xvfb.out",
-                         dir_.path() / "xvfb.err");
-    fs::path sock = "/tmp/.X11-unix/X" + std::to_string(n);
-    for (int i = 0; i < 200 && !fs::exists(sock); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    if (fs::exists(sock))
-        display_ = disp;
-    else
-        error_ = "Xvfb did not start: " + read_file(dir_.path() / "xvfb.err");
-}
-
-XServer::~XServer() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-}
-
+<<<<<<< HEAD
 }  // namespace trellis_test

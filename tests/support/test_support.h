@@ -59,23 +59,23 @@ struct ProgramRun {
 ProgramRun run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
                        int timeout_seconds = 120);
 
-// True when `tool` is on the PATH.
-bool have_tool(const char* tool);
+// True when the program can be found on PATH.
+bool have_program(const char* name);
 
-// A private X server (Xvfb) on a free display number, ended again when the object goes away;
-// display() is empty when none could be started (error() says why).
-class XServer {
+// An X server of its own (Xvfb) for tests of the SDL display; `name` is ":N", empty when it
+// could not be started (why says why). Stopped when the object goes away.
+class VirtualDisplay {
 public:
-    XServer();
-    ~XServer();
-    XServer(const XServer&) = delete;
-    XServer& operator=(const XServer&) = delete;
-    const std::string& display() const { return display_; }
-    const std::string& error() const { return error_; }
+    VirtualDisplay();
+    ~VirtualDisplay();
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+    const std::string& name() const { return name_; }
+    const std::string& why() const { return why_; }
 private:
     ScratchDir dir_;
     int pid_ = -1;
-    std::string display_, error_;
+    std::string name_, why_;
 };
 
 }  // namespace trellis_test

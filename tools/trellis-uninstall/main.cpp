@@ -34,6 +34,14 @@ const char kUsage[] =
 
 enum { EXIT_REMOVED = 0, EXIT_LEFT_SOME = 1, EXIT_NOTHING = 2, EXIT_USAGE = 3, EXIT_CANCELLED = 4 };
 
+bool g_windows = false;
+
+// With windows the toolkit ends the program, so that what it holds is given back.
+int finish(int code) {
+    if (g_windows) tl_exit(code);
+    return code;
+}
+
 std::string join(const std::vector<std::string>& lines) {
     std::string t;
     for (const auto& l : lines) t += l + "\n";
@@ -124,6 +132,7 @@ int main(int argc, char** argv) {
     }
     const std::string application = operands[0], version = operands[1];
     const bool windows = !yes && !dry_run;
+    g_windows = windows;
     if (windows) tl_init(1, argc, argv);
     setup_boot_drive_paths();
 
@@ -136,7 +145,7 @@ int main(int argc, char** argv) {
             tl_messagebox("Remove Programs", 48, "%s", text.c_str());
         else
             std::fprintf(stderr, "trellis-uninstall: %s\n", text.c_str());
-        return EXIT_NOTHING;
+        return finish(EXIT_NOTHING);
     }
     const std::vector<std::string> described = describe_plan(plan);
     if (dry_run) {
@@ -144,7 +153,7 @@ int main(int argc, char** argv) {
         for (const auto& l : described) std::printf("  %s\n", l.c_str());
         return EXIT_REMOVED;
     }
-    if (windows && !ask(application, version, described)) return EXIT_CANCELLED;
+    if (windows && !ask(application, version, described)) return finish(EXIT_CANCELLED);
 
     UninstallResult r = run_uninstall(plan, application, version);
     std::string report = summary(r);
@@ -157,5 +166,5 @@ int main(int argc, char** argv) {
         for (const auto& n : r.not_removed) std::fprintf(stderr, "trellis-uninstall: not removed: %s\n", n.c_str());
         for (const auto& n : r.notes) std::fprintf(stderr, "trellis-uninstall: note: %s\n", n.c_str());
     }
-    return r.not_removed.empty() ? EXIT_REMOVED : EXIT_LEFT_SOME;
+    return finish(r.not_removed.empty() ? EXIT_REMOVED : EXIT_LEFT_SOME);
 }

@@ -30,9 +30,9 @@ TEST(DesktopE2E, ClosingTheDemosOnlyWindowEndsIt) {
 }
 
 TEST(DesktopE2E, AltF4FromTheHostKeyboardClosesTheDemo) {
-    if (!trellis_test::have_tool("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-    trellis_test::XServer x;
-    if (x.display().empty()) GTEST_SKIP() << x.error();
+    if (!trellis_test::have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    trellis_test::VirtualDisplay x;
+    if (x.name().empty()) GTEST_SKIP() << x.why();
     trellis_test::ScratchDir dir;
     fs::path out = dir.path() / "out.txt", err = dir.path() / "err.txt";
     fs::path script = dir.path() / "ready.txt";
@@ -41,7 +41,7 @@ TEST(DesktopE2E, AltF4FromTheHostKeyboardClosesTheDemo) {
                "wait idle timeout=5000\n"
                "log ready for the keys\n"
                "sleep 30000\n");
-    int pid = trellis_test::start_program({kDemo}, {"TRELLIS_DISPLAY=sdl", "DISPLAY=" + x.display(), "TRELLIS_DRIVER=" + script.string()},
+    int pid = trellis_test::start_program({kDemo}, {"TRELLIS_DISPLAY=sdl", "DISPLAY=" + x.name(), "TRELLIS_DRIVER=" + script.string()},
                                           out, err);
     bool ready = false;
     for (int i = 0; i < 300 && !ready; ++i) {
@@ -50,10 +50,10 @@ TEST(DesktopE2E, AltF4FromTheHostKeyboardClosesTheDemo) {
     }
     ASSERT_TRUE(ready) << read_file(err);
     // One chord, as fast as xdotool types it.
-    std::string keys = "DISPLAY=" + x.display() +
+    std::string keys = "DISPLAY=" + x.name() +
                        " xdotool search --sync --name 'Trellis' windowfocus --sync key --clearmodifiers alt+F4 >/dev/null 2>&1";
     if (std::system(keys.c_str()) != 0) {
-        std::string plain = "DISPLAY=" + x.display() + " xdotool key alt+F4";
+        std::string plain = "DISPLAY=" + x.name() + " xdotool key alt+F4";
         EXPECT_EQ(std::system(plain.c_str()), 0);
     }
     EXPECT_EQ(trellis_test::wait_program(pid, 20), 0) << read_file(err);

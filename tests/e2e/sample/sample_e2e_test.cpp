@@ -117,37 +117,12 @@ TEST(SampleE2E, CloseRequestEndsTheProgramNormally) {
     EXPECT_NE(read_file(dir.path() / "out.txt").find("paint-sample: closed after 0 clicks"), std::string::npos);
 }
 
-bool have(const char* tool) {
-    std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
-
-int free_display() {
-    for (int n = 90; n < 200; ++n) {
-        std::string lock = "/tmp/.X" + std::to_string(n) + "-lock", sock = "/tmp/.X11-unix/X" + std::to_string(n);
-        if (!fs::exists(lock) && !fs::exists(sock)) return n;
-    }
-    return -1;
-}
-
 TEST(SampleE2E, SdlUnderXvfbTakesRealClicksAndKeys) {
-    if (!have("Xvfb") || !have("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    int n = free_display();
-    ASSERT_GT(n, 0) << "no free X display number";
-    std::string disp = ":" + std::to_string(n);
+    if (!trellis_test::have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    trellis_test::VirtualDisplay x;
+    if (x.name().empty()) GTEST_SKIP() << x.why();
+    std::string disp = x.name();
     trellis_test::ScratchDir dir;
-    pid_t xvfb = start_program({"Xvfb", disp, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, dir.path() / "xvfb.out",
-                       dir.path() / "xvfb.err");
-    struct Killer {
-        pid_t pid;
-        ~Killer() {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    } killer{xvfb};
-    std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-    for (int i = 0; i < 200 && !fs::exists(sock); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    ASSERT_TRUE(fs::exists(sock)) << read_file(dir.path() / "xvfb.err");
 
     fs::path script = dir.path() / "x.txt";
     write_file(script,

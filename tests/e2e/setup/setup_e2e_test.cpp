@@ -250,6 +250,25 @@ TEST(SetupScripts, AFirstPagePrintingMegabytesRunsToItsEnd) {
     EXPECT_NE(out.find("\n50000 0123456789"), std::string::npos);
 }
 
+// In a real window: a person reads the error box and presses Enter on it.
+TEST(SetupScripts, UnderXTheErrorBoxIsAnsweredWithARealKeyPress) {
+    if (!have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    VirtualDisplay x;
+    if (x.name().empty()) GTEST_SKIP() << x.why();
+    SetupInstaller setup;
+    setup.build({{"page1.cmd", crlf_lines({"x = no_such_function()"})}});
+    pid_t pid = setup.start({"wait text \"Script error 0x2b (43)\" timeout=30000", "wait idle timeout=5000",
+                             "screenshot box.png title=\"Installer\"", "log ready for the key", "sleep 30000",
+                             "exit 99"},
+                            {"TRELLIS_DISPLAY=sdl", "DISPLAY=" + x.name()});
+    ASSERT_TRUE(wait_for_file_text(setup.folder() / "err.txt", "ready for the key", 40)) << setup.err();
+    std::string key = "DISPLAY=" + x.name() + " xdotool search --sync --name '^Trellis$' windowfocus --sync key Return"
+                      " >/dev/null 2>&1 || DISPLAY=" + x.name() + " xdotool key Return";
+    EXPECT_EQ(std::system(key.c_str()), 0);
+    EXPECT_EQ(wait_program(pid, 60), 255) << setup.err();
+    EXPECT_TRUE(has_content(setup.folder() / "box.png"));
+}
+
 TEST(SetupCommandLine, HelpListsTheOptionsAndUnknownOnesAreRefused) {
     SetupInstaller setup;
     setup.build({{"page1.cmd", crlf_lines({"say 'PAGE RAN'"})}});

@@ -66,9 +66,11 @@ TEST(SetupPages, AButtonBoundToExitInAnyCaseEndsTheProgramWithZero) {
 TEST(SetupPages, AButtonsScriptThatNeverEndsLeavesTheWindowsUsableAndClosingEndsTheProgram) {
     SetupInstaller setup;
     setup.build({{"page1.cmd", page("'Page One'", {{"Spin", "spin.cmd"}})},
-                 {"spin.cmd", crlf_lines({"say 'SPINNING'", "do forever", "end"})}});
+                 {"spin.cmd", crlf_lines({"parse arg page", "call tl_window_set_text page, 'Spinning'",
+                                          "say 'SPINNING'", "do forever", "end"})}});
+    // The script shows that it runs before the user goes on: loading it can take a while.
     pid_t pid = setup.start({"wait window title=\"Page One\" timeout=20000", "click text=\"Spin\"",
-                             "log clicked", "click class=\"#6\"", "type \"still here\"",
+                             "wait window title=\"Spinning\" timeout=20000", "log clicked", "click class=\"#6\"", "type \"still here\"",
                              "wait text \"still here\" timeout=10000", "tree typed.json", "close", "sleep 15000",
                              "exit 99"});
     ASSERT_TRUE(wait_for_file_text(setup.folder() / "out.txt", "SPINNING", 30)) << setup.err();

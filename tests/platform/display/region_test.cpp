@@ -34,15 +34,30 @@ RECTL random_rect(std::mt19937& rng) {
     return RECTL{std::min(a, b), std::min(c, e), std::max(a, b), std::max(c, e)};
 }
 
+// The rectangles form bands: bottom to top, left to right, touching spans of a band joined
+// and two meeting bands with the same spans joined; so the same pixels give the same list.
+void expect_banded(const Region& g) {
+    const auto& v = g.rects();
+    for (size_t i = 0; i + 1 < v.size(); ++i) {
+        const RECTL &a = v[i], &b = v[i + 1];
+        if (a.yBottom == b.yBottom) {
+            EXPECT_EQ(a.yTop, b.yTop);
+            EXPECT_LT(a.xRight, b.xLeft) << "spans of a band are apart and in order";
+        } else {
+            EXPECT_LE(a.yTop, b.yBottom) << "bands in order, not overlapping";
+        }
+    }
+}
+
 TEST(Region, OperationsMatchThePixelModel) {
     std::mt19937 rng(7);
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 400; ++round) {
         Region g;
         Pixels model;
-        for (int step = 0; step < 8; ++step) {
+        for (int step = 0; step < 10; ++step) {
             RECTL r = random_rect(rng);
             Pixels rp = pixels_of(r);
-            switch (rng() % 3) {
+            switch (rng() % 4) {
                 case 0:
                     g.unite(r);
                     model.insert(rp.begin(), rp.end());
@@ -51,6 +66,14 @@ TEST(Region, OperationsMatchThePixelModel) {
                     g.subtract(r);
                     for (auto px : rp) model.erase(px);
                     break;
+                case 2: {
+                    g.intersect(r);
+                    Pixels keep;
+                    for (auto px : model)
+                        if (rp.count(px)) keep.insert(px);
+                    model = keep;
+                    break;
+                }
                 default: {
                     Region other(r);
                     other.unite(random_rect(rng));
@@ -62,6 +85,7 @@ TEST(Region, OperationsMatchThePixelModel) {
                 }
             }
             ASSERT_EQ(pixels_of(g), model) << "round " << round << " step " << step;
+            expect_banded(g);
             ASSERT_EQ(g.area(), static_cast<long long>(model.size()));
             ASSERT_EQ(g.empty(), model.empty());
         }
@@ -102,6 +126,43 @@ TEST(Region, AdjacentPiecesMergeSoListsStayShort) {
     g.unite(RECTL{40, 5, 60, 15});
     EXPECT_EQ(g.area(), 2000);
     EXPECT_TRUE(g.same_pixels(Region(RECTL{0, 0, 100, 20})));
+}
+
+TEST(Region, ManyRectanglesAtOnceMatchThePixelModelAndOneAtATime) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<RECTL> cut;
+        int n = static_cast<int>(rng() % 12);
+        for (int i = 0; i < n; ++i) cut.push_back(random_rect(rng));
+        Region base = Region::from_rects({random_rect(rng), random_rect(rng)});
+        Pixels model = pixels_of(base);
+        Pixels cover;
+        for (const RECTL& r : cut)
+            for (auto px : pixels_of(r)) cover.insert(px), model.erase(px);
+        Region united = Region::from_rects(cut);
+        ASSERT_EQ(pixels_of(united), cover) << "round " << round;
+        Region at_once = base, one_by_one = base;
+        at_once.subtract(cut);
+        for (const RECTL& r : cut) one_by_one.subtract(r);
+        ASSERT_EQ(pixels_of(at_once), model) << "round " << round;
+        expect_banded(united);
+        expect_banded(at_once);
+        // The one form: the same pixels reached two ways are the same rectangles.
+        EXPECT_TRUE(at_once.same_pixels(one_by_one));
+        EXPECT_EQ(at_once.rects().size(), one_by_one.rects().size());
+    }
+}
+
+TEST(Region, SamePixelsDoesNotDependOnTheOrderOfBuilding) {
+    const std::vector<RECTL> parts{{0, 0, 10, 10}, {10, 0, 20, 10}, {0, 10, 20, 20}, {5, 5, 15, 25}};
+    Region forward, backward;
+    for (const RECTL& r : parts) forward.unite(r);
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) backward.unite(*it);
+    EXPECT_TRUE(forward.same_pixels(backward));
+    EXPECT_EQ(forward.rects().size(), 2u);  // the 20 x 20 square and the strip above it
+    Region other = forward;
+    other.subtract(RECTL{7, 22, 8, 23});
+    EXPECT_FALSE(forward.same_pixels(other));
 }
 
 }  // namespace

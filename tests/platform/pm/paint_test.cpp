@@ -2,6 +2,8 @@
 // WinBeginPaint hands out, clipping of children, erasing, and what reaches the screen.
 #include "pm_test_util.h"
 
+#include <functional>
+
 #include "display/screen.h"
 
 using namespace pmtest;
@@ -132,6 +134,82 @@ TEST_F(Paint, AClientThatAsksForItGetsItsBackgroundErased) {
     WinSetWindowPos(frame, 0, 600, 100, 50, 50, SWP_MOVE | SWP_SIZE | SWP_SHOW);
     pump(hab);
     EXPECT_EQ(screen_pixel(620, 120), static_cast<std::uint32_t>(gpi_default_palette_rgb(CLR_WHITE)));
+}
+
+// A presentation space follows its window: what is drawn through it after the windows
+// changed lands where the window is now and only where it can be seen now.
+TEST_F(Paint, APresentationSpaceHeldWhileWindowsChangeDrawsOnlyWhereItsWindowShowsNow) {
+    const auto rgb = [](LONG c) { return static_cast<std::uint32_t>(gpi_default_palette_rgb(c)); };
+    struct Case {
+        const char* what;
+        std::function<void(HWND a, HWND b)> change;
+        POINTL probe;           // desktop point after the change
+        LONG expect;            // colour index there after drawing through A's old space
+        POINTL drawn;           // where A's drawing lands now (its (5, 5)), or (-1, -1)
+    } cases[] = {
+        {"another window comes on top", [](HWND, HWND b) { WinSetWindowPos(b, HWND_TOP, 50, 50, 0, 0, SWP_MOVE | SWP_ZORDER); },
+         {60, 60}, CLR_BLUE, {5, 5}},
+        {"the window moves", [](HWND a, HWND) { WinSetWindowPos(a, 0, 500, 0, 0, 0, SWP_MOVE); }, {5, 5}, CLR_DARKCYAN, {505, 5}},
+        {"the window is hidden", [](HWND a, HWND) { WinShowWindow(a, FALSE); }, {5, 5}, CLR_DARKCYAN, {-1, -1}},
+        {"a child is shown over a clipping parent", [](HWND a, HWND) {
+             HWND kid = WinCreateWindow(a, "painter", "", 0, 20, 20, 10, 10, 0, HWND_TOP, 0, nullptr, nullptr);
+             WinSetWindowULong(kid, 0, CLR_BLUE);
+             WinShowWindow(kid, TRUE);
+         }, {25, 25}, CLR_BLUE, {5, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND a = painter(HWND_DESKTOP, 0, 0, 100, 100, CLR_RED, WS_VISIBLE | WS_CLIPCHILDREN);
+        HWND b = painter(HWND_DESKTOP, 300, 300, 100, 100, CLR_BLUE);
+        paints();
+        HPS hps = WinGetPS(a);
+        ASSERT_NE(hps, 0u);
+        c.change(a, b);
+        paints();
+        ASSERT_TRUE(pm_wait_idle(5000));
+        RECTL all{0, 0, 100, 100};
+        WinFillRect(hps, &all, CLR_GREEN);
+        EXPECT_EQ(screen_pixel(c.probe.x, c.probe.y), rgb(c.expect));
+        if (c.drawn.x >= 0) {
+            EXPECT_EQ(screen_pixel(c.drawn.x, c.drawn.y), rgb(CLR_GREEN));
+        }
+        WinReleasePS(hps);
+        WinDestroyWindow(a);
+        WinDestroyWindow(b);
+        paints();
+    }
+}
+
+// The same inside WM_PAINT: a window that comes on top and paints itself while another is
+// between WinBeginPaint and its drawing is not painted over.
+std::function<void()> g_between_begin_and_draw;
+MRESULT slow_painter(HWND h, ULONG m, MPARAM a, MPARAM b) {
+    if (m == WM_PAINT) {
+        RECTL r;
+        HPS hps = WinBeginPaint(h, 0, &r);
+        if (g_between_begin_and_draw) g_between_begin_and_draw();
+        WinFillRect(hps, &r, CLR_RED);
+        WinEndPaint(hps);
+        return 0;
+    }
+    return WinDefWindowProc(h, m, a, b);
+}
+
+TEST_F(Paint, AWindowThatComesOnTopDuringAnotherWindowsPaintIsNotPaintedOver) {
+    ASSERT_TRUE(WinRegisterClass(hab, "slowpainter", slow_painter, 0, 0));
+    HWND b = painter(HWND_DESKTOP, 300, 300, 100, 100, CLR_BLUE);
+    paints();
+    HWND a = WinCreateWindow(HWND_DESKTOP, "slowpainter", "", 0, 0, 0, 100, 100, 0, HWND_BOTTOM, 0, nullptr, nullptr);
+    g_between_begin_and_draw = [b] {
+        g_between_begin_and_draw = nullptr;
+        WinSetWindowPos(b, HWND_TOP, 50, 50, 0, 0, SWP_MOVE | SWP_ZORDER);
+        WinUpdateWindow(b);
+    };
+    WinShowWindow(a, TRUE);
+    pump(hab);
+    g_between_begin_and_draw = nullptr;
+    EXPECT_EQ(screen_pixel(60, 60), static_cast<std::uint32_t>(gpi_default_palette_rgb(CLR_BLUE)));
+    EXPECT_EQ(screen_pixel(10, 10), static_cast<std::uint32_t>(gpi_default_palette_rgb(CLR_RED)));
 }
 
 }  // namespace

@@ -42,6 +42,27 @@ TEST_F(Windows, HandlesHaveTheTopBitAndAreNotReused) {
     EXPECT_NE(a, b);
 }
 
+TEST_F(Windows, HandlesWrapBackToTheFirstAndPassOverHandlesInUse) {
+    pm_set_next_window_handle_for_tests(0x80000001u);
+    HWND first = child(HWND_OBJECT, 0, 0, 1, 1);
+    HWND second = child(HWND_OBJECT, 0, 0, 1, 1);
+    ASSERT_EQ(first, 0x80000001u);
+    ASSERT_EQ(second, 0x80000002u);
+    pm_set_next_window_handle_for_tests(0xFFFFFFFFu);
+    HWND last = child(HWND_OBJECT, 0, 0, 1, 1);
+    HWND wrapped = child(HWND_OBJECT, 0, 0, 1, 1);
+    EXPECT_EQ(last, 0xFFFFFFFFu);
+    EXPECT_EQ(wrapped, 0x80000003u);
+    // The wrapped window is a window like any other.
+    take_log();
+    WinSendMsg(wrapped, WM_USER, 5, 0);
+    EXPECT_EQ(only(take_log(), {WM_USER}), (std::vector<std::pair<HWND, ULONG>>{{wrapped, WM_USER}}));
+    EXPECT_EQ(WinQueryWindow(wrapped, QW_PARENT), HWND_OBJECT);
+    EXPECT_TRUE(WinDestroyWindow(wrapped));
+    EXPECT_FALSE(WinIsWindow(hab, wrapped));
+    EXPECT_TRUE(WinIsWindow(hab, first));
+}
+
 TEST_F(Windows, EnumerationFollowsZOrderTopFirst) {
     HWND p = child(HWND_OBJECT, 0, 0, 100, 100);
     HWND first = child(p, 0, 0, 1, 1);
@@ -255,6 +276,92 @@ TEST_F(Windows, TextTravelsThroughWindowParams) {
     EXPECT_STREQ(small, "a lo");
     ASSERT_TRUE(WinSetWindowText(w, nullptr));
     EXPECT_EQ(WinQueryWindowTextLength(w), 0);
+}
+
+// The owner chain is what unhandled keys and requests climb: it must never close a loop.
+TEST_F(Windows, AnOwnerThatWouldMakeALoopIsRefused) {
+    struct Case {
+        const char* what;
+        int windows;
+        std::vector<std::pair<int, int>> owners;  // accepted first: window, owner
+        std::pair<int, int> closing;              // refused
+    } cases[] = {
+        {"its own owner", 1, {}, {0, 0}},
+        {"two owning each other", 2, {{0, 1}}, {1, 0}},
+        {"a ring of three", 3, {{0, 1}, {1, 2}}, {2, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<HWND> w;
+        for (int i = 0; i < c.windows; ++i) w.push_back(child(HWND_DESKTOP, 0, 0, 10, 10));
+        for (auto [who, owner] : c.owners) ASSERT_TRUE(WinSetOwner(w[who], w[owner]));
+        HWND before = WinQueryWindow(w[c.closing.first], QW_OWNER);
+        EXPECT_FALSE(WinSetOwner(w[c.closing.first], w[c.closing.second]));
+        EXPECT_EQ(WinGetLastError(hab), ERRORID(PMERR_INVALID_PARAMETER));
+        EXPECT_EQ(WinQueryWindow(w[c.closing.first], QW_OWNER), before);
+        // Unhandled, they climb to the end of the chain and come back.
+        for (ULONG msg : {ULONG(WM_CHAR), ULONG(WM_HELP), ULONG(WM_SYSCOMMAND), ULONG(WM_CONTEXTMENU)})
+            EXPECT_EQ(WinSendMsg(w[0], msg, 0, 0), 0u);
+        for (HWND h : w) WinDestroyWindow(h);
+    }
+}
+
+TEST_F(Windows, AHandleThatComesRoundAgainDoesNotCloseALoopOfOwners) {
+    HWND gone = child(HWND_OBJECT, 0, 0, 1, 1);
+    HWND a = WinCreateWindow(HWND_OBJECT, "recorder", "", 0, 0, 0, 1, 1, gone, HWND_TOP, 0, nullptr, nullptr);
+    ASSERT_EQ(WinQueryWindow(a, QW_OWNER), gone);
+    WinDestroyWindow(gone);
+    pm_set_next_window_handle_for_tests(gone);
+    // The new window gets the handle that `a` still names as its owner.
+    HWND again = WinCreateWindow(HWND_OBJECT, "recorder", "", 0, 0, 0, 1, 1, a, HWND_TOP, 0, nullptr, nullptr);
+    ASSERT_EQ(again, gone);
+    EXPECT_EQ(WinQueryWindow(again, QW_OWNER), 0u);
+    EXPECT_EQ(WinSendMsg(a, WM_CHAR, 0, 0), 0u);
+}
+
+// A WM_DESTROY handler that takes a child out of its dying parent keeps it.
+HWND g_rescued = 0, g_outsider = 0;
+bool g_rescued_movable = false, g_join_refused = false;
+MRESULT rescuer(HWND h, ULONG m, MPARAM a, MPARAM b) {
+    if (m == WM_DESTROY) {
+        record(h, m, a, b);
+        WinSetParent(g_rescued, HWND_DESKTOP, FALSE);
+        g_rescued_movable = WinSetWindowPos(g_rescued, 0, 200, 200, 0, 0, SWP_MOVE) != FALSE;
+        g_join_refused = !WinSetParent(g_outsider, h, FALSE);
+        return 0;
+    }
+    return recorder_proc(h, m, a, b);
+}
+
+TEST_F(Windows, AChildMovedOutOfItsDyingParentLivesOnAsAnOrdinaryWindow) {
+    ASSERT_TRUE(WinRegisterClass(hab, "rescuer", rescuer, 0, 0));
+    HWND parent = WinCreateWindow(HWND_DESKTOP, "rescuer", "", WS_VISIBLE, 0, 0, 100, 100, 0, HWND_TOP, 0, nullptr, nullptr);
+    g_rescued = child(parent, 0, 0, 50, 50);
+    HWND grandchild = child(g_rescued, 0, 0, 10, 10);
+    HWND stays = child(parent, 60, 60, 10, 10);
+    g_outsider = child(HWND_DESKTOP, 300, 300, 10, 10);
+    take_log();
+    ASSERT_TRUE(WinDestroyWindow(parent));
+    EXPECT_TRUE(g_rescued_movable);
+    EXPECT_TRUE(g_join_refused);
+    // Only what was still inside was destroyed.
+    EXPECT_EQ(only(take_log(), {WM_DESTROY}),
+              (std::vector<std::pair<HWND, ULONG>>{{parent, WM_DESTROY}, {stays, WM_DESTROY}}));
+    EXPECT_FALSE(WinIsWindow(hab, parent));
+    EXPECT_FALSE(WinIsWindow(hab, stays));
+    ASSERT_TRUE(WinIsWindow(hab, g_rescued));
+    EXPECT_TRUE(WinIsWindow(hab, grandchild));
+    EXPECT_TRUE(WinIsWindow(hab, g_outsider));
+    EXPECT_EQ(WinQueryWindow(g_rescued, QW_PARENT), HWND_DESKTOP);
+    EXPECT_EQ(WinQueryWindow(grandchild, QW_PARENT), g_rescued);
+    // It moves, takes children and is destroyed like any window, with its subtree.
+    EXPECT_TRUE(WinSetWindowPos(g_rescued, 0, 10, 10, 0, 0, SWP_MOVE));
+    HWND late = child(g_rescued, 0, 0, 5, 5);
+    ASSERT_NE(late, 0u);
+    EXPECT_TRUE(WinDestroyWindow(g_rescued));
+    EXPECT_EQ(only(take_log(), {WM_DESTROY}),
+              (std::vector<std::pair<HWND, ULONG>>{{g_rescued, WM_DESTROY}, {late, WM_DESTROY}, {grandchild, WM_DESTROY}}));
+    for (HWND h : {g_rescued, grandchild, late}) EXPECT_FALSE(WinIsWindow(hab, h));
 }
 
 }  // namespace

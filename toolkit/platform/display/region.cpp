@@ -1,8 +1,12 @@
-// Regions as lists of disjoint rectangles. Every operation keeps them disjoint; a merge pass
-// joins neighbours with a common edge so that lists stay short for the usual window shapes.
+// Regions as y-x bands: the rectangles are sorted bottom to top in bands of equal height,
+// left to right within a band, never touching within a band, and two bands that meet with
+// the same spans are one band. With that one form every operation is a single sweep over
+// both operands, and the same pixels always give the same rectangles.
 #include "display/region.h"
 
 #include <algorithm>
+#include <limits>
+#include <cstdint>
 
 RECTL rect_intersection(const RECTL& a, const RECTL& b) {
     RECTL r{std::max(a.xLeft, b.xLeft), std::max(a.yBottom, b.yBottom), std::min(a.xRight, b.xRight),
@@ -13,17 +17,110 @@ RECTL rect_intersection(const RECTL& a, const RECTL& b) {
 
 namespace {
 
-// Appends the parts of `a` that lie outside `b` (at most four).
-void subtract_rect(const RECTL& a, const RECTL& b, std::vector<RECTL>& out) {
-    RECTL i = rect_intersection(a, b);
-    if (rect_empty(i)) {
-        out.push_back(a);
-        return;
+constexpr LONG kMinCoord = std::numeric_limits<LONG>::min();
+constexpr LONG kMaxCoord = std::numeric_limits<LONG>::max();
+
+struct Span {
+    LONG x0, x1;
+};
+
+enum class Op { unite, subtract, intersect };
+
+bool keep(Op op, bool in_a, bool in_b) {
+    switch (op) {
+        case Op::unite: return in_a || in_b;
+        case Op::subtract: return in_a && !in_b;
+        default: return in_a && in_b;
     }
-    if (a.yTop > i.yTop) out.push_back(RECTL{a.xLeft, i.yTop, a.xRight, a.yTop});
-    if (i.yBottom > a.yBottom) out.push_back(RECTL{a.xLeft, a.yBottom, a.xRight, i.yBottom});
-    if (i.xLeft > a.xLeft) out.push_back(RECTL{a.xLeft, i.yBottom, i.xLeft, i.yTop});
-    if (a.xRight > i.xRight) out.push_back(RECTL{i.xRight, i.yBottom, a.xRight, i.yTop});
+}
+
+// The end of the band that starts at `i`.
+size_t band_end(const std::vector<RECTL>& v, size_t i) {
+    size_t j = i + 1;
+    while (j < v.size() && v[j].yBottom == v[i].yBottom) ++j;
+    return j;
+}
+
+// Builds the banded list one band at a time, joining a band to the one below it when they
+// meet and have the same spans.
+class BandWriter {
+public:
+    explicit BandWriter(std::vector<RECTL>& out) : out_(out) {}
+
+    void add(LONG y0, LONG y1, const std::vector<Span>& spans) {
+        if (spans.empty() || y1 <= y0) return;
+        if (last_ < out_.size() && out_[last_].yTop == y0 && out_.size() - last_ == spans.size()) {
+            bool same = true;
+            for (size_t k = 0; k < spans.size() && same; ++k)
+                same = out_[last_ + k].xLeft == spans[k].x0 && out_[last_ + k].xRight == spans[k].x1;
+            if (same) {
+                for (size_t k = last_; k < out_.size(); ++k) out_[k].yTop = y1;
+                return;
+            }
+        }
+        last_ = out_.size();
+        for (const Span& s : spans) out_.push_back(RECTL{s.x0, y0, s.x1, y1});
+    }
+
+private:
+    std::vector<RECTL>& out_;
+    size_t last_ = SIZE_MAX;
+};
+
+// Combines the spans of two bands (rectangles [a0, a1) and [b0, b1), either range may be
+// empty) into `out`, left to right, touching spans joined.
+void combine_spans(Op op, const RECTL* a, size_t na, const RECTL* b, size_t nb, std::vector<Span>& out) {
+    out.clear();
+    size_t i = 0, j = 0;
+    LONG x = kMinCoord;
+    for (;;) {
+        while (i < na && a[i].xRight <= x) ++i;
+        while (j < nb && b[j].xRight <= x) ++j;
+        if (i >= na && j >= nb) break;
+        bool in_a = i < na && a[i].xLeft <= x;
+        bool in_b = j < nb && b[j].xLeft <= x;
+        LONG next = kMaxCoord;
+        if (i < na) next = std::min(next, in_a ? a[i].xRight : a[i].xLeft);
+        if (j < nb) next = std::min(next, in_b ? b[j].xRight : b[j].xLeft);
+        if (keep(op, in_a, in_b)) {
+            if (!out.empty() && out.back().x1 == x) out.back().x1 = next;
+            else out.push_back(Span{x, next});
+        }
+        x = next;
+    }
+}
+
+// One sweep bottom to top over both band lists.
+std::vector<RECTL> combine(Op op, const std::vector<RECTL>& a, const std::vector<RECTL>& b) {
+    std::vector<RECTL> out;
+    out.reserve(op == Op::intersect ? std::min(a.size(), b.size()) : a.size() + b.size());
+    BandWriter writer(out);
+    std::vector<Span> spans;
+    size_t ia = 0, ib = 0;
+    size_t ea = a.empty() ? 0 : band_end(a, 0), eb = b.empty() ? 0 : band_end(b, 0);
+    LONG y = kMinCoord;
+    while (ia < a.size() || ib < b.size()) {
+        if (op != Op::unite && ia >= a.size()) break;                 // nothing left to keep
+        if (op == Op::intersect && ib >= b.size()) break;
+        LONG ay0 = ia < a.size() ? a[ia].yBottom : kMaxCoord, ay1 = ia < a.size() ? a[ia].yTop : kMaxCoord;
+        LONG by0 = ib < b.size() ? b[ib].yBottom : kMaxCoord, by1 = ib < b.size() ? b[ib].yTop : kMaxCoord;
+        LONG y0 = std::max(y, std::min(ay0, by0));
+        bool in_a = ay0 <= y0, in_b = by0 <= y0;
+        LONG y1 = std::min(in_a ? ay1 : ay0, in_b ? by1 : by0);
+        combine_spans(op, in_a ? &a[ia] : nullptr, in_a ? ea - ia : 0, in_b ? &b[ib] : nullptr,
+                      in_b ? eb - ib : 0, spans);
+        writer.add(y0, y1, spans);
+        y = y1;
+        if (in_a && ay1 == y1) {
+            ia = ea;
+            if (ia < a.size()) ea = band_end(a, ia);
+        }
+        if (in_b && by1 == y1) {
+            ib = eb;
+            if (ib < b.size()) eb = band_end(b, ib);
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -32,33 +129,74 @@ Region::Region(const RECTL& r) {
     if (!rect_empty(r)) rects_.push_back(r);
 }
 
+// A sweep bottom to top: at each band boundary the rectangles that start there join the
+// active set and those that end leave it; the active rectangles' spans, merged, make the
+// band. The work follows the number of rectangles per band, not all pairs.
 Region Region::from_rects(const std::vector<RECTL>& rects) {
+    std::vector<RECTL> in;
+    in.reserve(rects.size());
+    for (const RECTL& r : rects)
+        if (!rect_empty(r)) in.push_back(r);
     Region g;
-    for (const RECTL& r : rects) g.unite(r);
+    if (in.empty()) return g;
+    std::sort(in.begin(), in.end(), [](const RECTL& a, const RECTL& b) { return a.yBottom < b.yBottom; });
+    std::vector<LONG> ys;
+    ys.reserve(2 * in.size());
+    for (const RECTL& r : in) {
+        ys.push_back(r.yBottom);
+        ys.push_back(r.yTop);
+    }
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    BandWriter writer(g.rects_);
+    std::vector<RECTL> active;
+    std::vector<Span> spans;
+    size_t next = 0;
+    for (size_t k = 0; k + 1 < ys.size(); ++k) {
+        LONG y0 = ys[k], y1 = ys[k + 1];
+        active.erase(std::remove_if(active.begin(), active.end(), [&](const RECTL& r) { return r.yTop <= y0; }),
+                     active.end());
+        while (next < in.size() && in[next].yBottom == y0) {
+            // Kept sorted by left edge, so each band's spans come out in one pass.
+            const RECTL& r = in[next++];
+            auto at = std::upper_bound(active.begin(), active.end(), r.xLeft,
+                                       [](LONG x, const RECTL& a) { return x < a.xLeft; });
+            active.insert(at, r);
+        }
+        spans.clear();
+        for (const RECTL& r : active) {
+            if (!spans.empty() && r.xLeft <= spans.back().x1) spans.back().x1 = std::max(spans.back().x1, r.xRight);
+            else spans.push_back(Span{r.xLeft, r.xRight});
+        }
+        writer.add(y0, y1, spans);
+    }
     return g;
 }
 
 RECTL Region::bounds() const {
     if (rects_.empty()) return RECTL{0, 0, 0, 0};
-    RECTL b = rects_.front();
+    RECTL b{rects_.front().xLeft, rects_.front().yBottom, rects_.front().xRight, rects_.back().yTop};
     for (const RECTL& r : rects_) {
         b.xLeft = std::min(b.xLeft, r.xLeft);
-        b.yBottom = std::min(b.yBottom, r.yBottom);
         b.xRight = std::max(b.xRight, r.xRight);
-        b.yTop = std::max(b.yTop, r.yTop);
     }
     return b;
 }
 
 bool Region::contains(LONG x, LONG y) const {
-    for (const RECTL& r : rects_)
-        if (x >= r.xLeft && x < r.xRight && y >= r.yBottom && y < r.yTop) return true;
+    for (const RECTL& r : rects_) {
+        if (r.yBottom > y) break;
+        if (x >= r.xLeft && x < r.xRight && y < r.yTop) return true;
+    }
     return false;
 }
 
 bool Region::intersects(const RECTL& q) const {
-    for (const RECTL& r : rects_)
-        if (!rect_empty(rect_intersection(r, q))) return true;
+    if (rect_empty(q)) return false;
+    for (const RECTL& r : rects_) {
+        if (r.yBottom >= q.yTop) break;
+        if (r.xLeft < q.xRight && q.xLeft < r.xRight && r.yBottom < q.yTop && q.yBottom < r.yTop) return true;
+    }
     return false;
 }
 
@@ -70,62 +208,85 @@ long long Region::area() const {
 
 Region& Region::unite(const RECTL& r) {
     if (rect_empty(r)) return *this;
-    // Only the part of r not yet covered is added, which keeps the list disjoint.
-    std::vector<RECTL> pieces{r}, next;
-    for (const RECTL& have : rects_) {
-        next.clear();
-        for (const RECTL& p : pieces) subtract_rect(p, have, next);
-        pieces.swap(next);
-        if (pieces.empty()) return *this;
+    if (rects_.empty()) {
+        rects_.push_back(r);
+        return *this;
     }
-    rects_.insert(rects_.end(), pieces.begin(), pieces.end());
-    coalesce();
-    return *this;
+    return unite(Region(r));
 }
 
 Region& Region::unite(const Region& o) {
-    for (const RECTL& r : o.rects_) unite(r);
+    if (o.rects_.empty()) return *this;
+    if (rects_.empty()) {
+        rects_ = o.rects_;
+        return *this;
+    }
+    rects_ = combine(Op::unite, rects_, o.rects_);
     return *this;
 }
 
 Region& Region::subtract(const RECTL& r) {
-    if (rect_empty(r) || rects_.empty()) return *this;
-    std::vector<RECTL> out;
-    out.reserve(rects_.size() + 4);
-    for (const RECTL& have : rects_) subtract_rect(have, r, out);
-    rects_.swap(out);
-    coalesce();
-    return *this;
+    if (rect_empty(r) || rects_.empty() || !intersects(r)) return *this;
+    return subtract(Region(r));
 }
 
 Region& Region::subtract(const Region& o) {
-    for (const RECTL& r : o.rects_) {
-        if (rects_.empty()) break;
-        subtract(r);
-    }
+    if (o.rects_.empty() || rects_.empty()) return *this;
+    rects_ = combine(Op::subtract, rects_, o.rects_);
     return *this;
 }
 
+Region& Region::subtract(const std::vector<RECTL>& rects) {
+    if (rects_.empty() || rects.empty()) return *this;
+    return subtract(from_rects(rects));
+}
+
+// In place: each band is clipped where it lies, and a band that now matches the one below
+// it joins that one; nothing is written past what has been read.
 Region& Region::intersect(const RECTL& q) {
-    std::vector<RECTL> out;
-    for (const RECTL& r : rects_) {
-        RECTL i = rect_intersection(r, q);
-        if (!rect_empty(i)) out.push_back(i);
+    if (rects_.empty()) return *this;
+    if (rect_empty(q)) {
+        rects_.clear();
+        return *this;
     }
-    rects_.swap(out);
+    size_t w = 0, last = SIZE_MAX;
+    for (size_t i = 0; i < rects_.size();) {
+        size_t e = band_end(rects_, i);
+        LONG y0 = std::max(rects_[i].yBottom, q.yBottom), y1 = std::min(rects_[i].yTop, q.yTop);
+        if (rects_[i].yBottom >= q.yTop) break;
+        if (y0 >= y1) {
+            i = e;
+            continue;
+        }
+        size_t start = w;
+        for (size_t k = i; k < e; ++k) {
+            LONG x0 = std::max(rects_[k].xLeft, q.xLeft), x1 = std::min(rects_[k].xRight, q.xRight);
+            if (x0 < x1) rects_[w++] = RECTL{x0, y0, x1, y1};
+        }
+        if (w > start) {
+            bool joins = last != SIZE_MAX && rects_[last].yTop == y0 && start - last == w - start;
+            for (size_t k = 0; joins && k < w - start; ++k)
+                joins = rects_[last + k].xLeft == rects_[start + k].xLeft && rects_[last + k].xRight == rects_[start + k].xRight;
+            if (joins) {
+                for (size_t k = last; k < start; ++k) rects_[k].yTop = y1;
+                w = start;
+            } else {
+                last = start;
+            }
+        }
+        i = e;
+    }
+    rects_.resize(w);
     return *this;
 }
 
 Region& Region::intersect(const Region& o) {
-    // Pieces of two disjoint lists intersected pairwise are disjoint as well.
-    std::vector<RECTL> out;
-    for (const RECTL& a : rects_)
-        for (const RECTL& b : o.rects_) {
-            RECTL i = rect_intersection(a, b);
-            if (!rect_empty(i)) out.push_back(i);
-        }
-    rects_.swap(out);
-    coalesce();
+    if (rects_.empty()) return *this;
+    if (o.rects_.empty()) {
+        rects_.clear();
+        return *this;
+    }
+    rects_ = combine(Op::intersect, rects_, o.rects_);
     return *this;
 }
 
@@ -140,39 +301,10 @@ Region& Region::offset(LONG dx, LONG dy) {
 }
 
 bool Region::same_pixels(const Region& o) const {
-    if (area() != o.area()) return false;
-    Region d = *this;
-    d.subtract(o);
-    return d.empty();
-}
-
-void Region::coalesce() {
-    if (rects_.size() < 2) return;
-    bool merged = true;
-    while (merged) {
-        merged = false;
-        for (size_t i = 0; i < rects_.size(); ++i) {
-            for (size_t j = i + 1; j < rects_.size(); ++j) {
-                RECTL& a = rects_[i];
-                const RECTL& b = rects_[j];
-                bool joined = false;
-                if (a.yBottom == b.yBottom && a.yTop == b.yTop && (a.xRight == b.xLeft || b.xRight == a.xLeft)) {
-                    a.xLeft = std::min(a.xLeft, b.xLeft);
-                    a.xRight = std::max(a.xRight, b.xRight);
-                    joined = true;
-                } else if (a.xLeft == b.xLeft && a.xRight == b.xRight &&
-                           (a.yTop == b.yBottom || b.yTop == a.yBottom)) {
-                    a.yBottom = std::min(a.yBottom, b.yBottom);
-                    a.yTop = std::max(a.yTop, b.yTop);
-                    joined = true;
-                }
-                if (joined) {
-                    rects_[j] = rects_.back();
-                    rects_.pop_back();
-                    merged = true;
-                    --j;
-                }
-            }
-        }
+    if (rects_.size() != o.rects_.size()) return false;
+    for (size_t i = 0; i < rects_.size(); ++i) {
+        const RECTL &a = rects_[i], &b = o.rects_[i];
+        if (a.xLeft != b.xLeft || a.yBottom != b.yBottom || a.xRight != b.xRight || a.yTop != b.yTop) return false;
     }
+    return true;
 }

@@ -1,6 +1,7 @@
 // A set of pixels described as disjoint rectangles, in the window system's coordinates
 // (origin bottom left, right and top exclusive). Visible regions, update regions and the
-// clip of every presentation space are Regions.
+// clip of every presentation space are Regions. The rectangles come in bands, bottom to top
+// and left to right within a band, so the same pixels always give the same list.
 #pragma once
 #include <vector>
 
@@ -23,6 +24,7 @@ public:
     Region& unite(const Region& o);
     Region& subtract(const RECTL& r);
     Region& subtract(const Region& o);
+    Region& subtract(const std::vector<RECTL>& rects);  // all of them at once; may overlap
     Region& intersect(const RECTL& r);
     Region& intersect(const Region& o);
     Region& offset(LONG dx, LONG dy);
@@ -32,7 +34,6 @@ public:
     bool same_pixels(const Region& o) const;
 
 private:
-    void coalesce();
     std::vector<RECTL> rects_;
 };
 

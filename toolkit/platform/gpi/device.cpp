@@ -183,6 +183,17 @@ BOOL gpi_set_window_ps_clip(HPS hps, POINTL origin_on_screen, const Region& clip
     if (!ps || !ps->window) return FALSE;
     ps->origin = origin_on_screen;
     ps->clip = clip_on_screen;
+    ps->layout = nullptr;
+    ps->follow = nullptr;
+    return TRUE;
+}
+
+BOOL gpi_follow_window(HPS hps, const std::atomic<unsigned>* layout, unsigned made_at, WindowPsFollow follow) {
+    PresentationSpace* ps = spaces().get(hps);
+    if (!ps || !ps->window || !layout || !follow) return FALSE;
+    ps->layout = layout;
+    ps->clip_made_at = made_at;
+    ps->follow = std::move(follow);
     return TRUE;
 }
 

@@ -2,7 +2,9 @@
 // fonts and text, the window-drawing calls and pointers. Coordinates are the window
 // system's: origin bottom left, y upwards, in pixels.
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "display/region.h"
@@ -240,8 +242,17 @@ BOOL GpiErase(HPS hps);                  // fills the clip area with the backgro
 // gpi_set_ps_font_name gives it the window's own (PP_FONTNAMESIZE, inherited).
 HPS gpi_create_window_ps(HWND hwnd, POINTL origin_on_screen, const Region& clip_on_screen);
 void gpi_destroy_window_ps(HPS hps);
-// Replaces the clip (desktop coordinates) and origin of a window presentation space.
+// Replaces the clip (desktop coordinates) and origin of a window presentation space; they
+// stay as given.
 BOOL gpi_set_window_ps_clip(HPS hps, POINTL origin_on_screen, const Region& clip_on_screen);
+// Has a window presentation space follow its window: before each drawing call the space
+// compares `*layout` with `made_at` (the value its clip was made at) and, when they differ,
+// `follow` gives the current origin and clip and returns the `*layout` value they belong to.
+// The window manager bumps `*layout` whenever windows move, stack or show differently; it
+// is checked again with the screen held, so nothing drawn lands on a window that has since
+// come on top. `follow` is called with no graphics lock held.
+using WindowPsFollow = std::function<unsigned(POINTL* origin_on_screen, Region* clip_on_screen)>;
+BOOL gpi_follow_window(HPS hps, const std::atomic<unsigned>* layout, unsigned made_at, WindowPsFollow follow);
 BOOL gpi_set_ps_font_name(HPS hps, PCSZ font_name_size);
 HWND gpi_window_of_ps(HPS hps);  // 0 for a memory presentation space
 

@@ -42,6 +42,10 @@ struct PresentationSpace {
     POINTL origin{0, 0};  // device position of the PS's (0, 0)
     Region clip;          // device coordinates; for memory PSs the bitmap bounds apply too
     HBITMAP bitmap = 0;
+    // A window's space made by the window manager follows its window (gpi_follow_window).
+    const std::atomic<unsigned>* layout = nullptr;
+    unsigned clip_made_at = 0;
+    WindowPsFollow follow;
 
     POINTL pos{0, 0};
     // Colours and mixes per primitive (PRIM_LINE ... PRIM_IMAGE; slot 0 unused).

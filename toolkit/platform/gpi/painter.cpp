@@ -8,11 +8,20 @@
 namespace gpi {
 
 Painter::Painter(PresentationSpace& ps) {
-    origin_ = ps.origin;
     RECTL device{0, 0, 0, 0};
     if (ps.window) {
         ScreenBuffer& sb = screen_buffer();
-        lock_ = std::unique_lock<std::mutex>(screen_lock());
+        // A space that follows its window catches up with the windows first. The check is
+        // repeated with the screen held: a window that comes on top after it paints itself
+        // later, and it cannot before this call has let go of the screen.
+        for (;;) {
+            if (ps.follow && ps.layout->load(std::memory_order_acquire) != ps.clip_made_at)
+                ps.clip_made_at = ps.follow(&ps.origin, &ps.clip);
+            lock_ = std::unique_lock<std::mutex>(screen_lock());
+            if (!ps.follow || ps.layout->load(std::memory_order_acquire) == ps.clip_made_at) break;
+            lock_.unlock();
+        }
+        origin_ = ps.origin;
         px_ = sb.pixels.data();
         w_ = sb.width;
         h_ = sb.height;
@@ -23,6 +32,7 @@ Painter::Painter(PresentationSpace& ps) {
             if (!rect_empty(c)) clip_.push_back(c);
         }
     } else {
+        origin_ = ps.origin;
         Bitmap* bm = bitmaps().get(ps.bitmap);
         if (!bm || bm->px.empty()) return;
         px_ = bm->px.data();

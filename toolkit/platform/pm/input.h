@@ -34,3 +34,12 @@ bool pm_wait_idle(ULONG ms);
 // can start from a fresh window manager. Only for tests, with no other thread using PM.
 void pm_reset_for_tests();
 
+
+// For benchmarks: with `on`, the window manager measures the longest time its lock is held
+// in one stretch, starting afresh; the longest so far in nanoseconds, of wall time or of the
+// holding thread's processor time (which leaves out the holder waiting to be scheduled).
+void pm_lock_hold_measure(bool on);
+long long pm_lock_hold_longest_ns(bool processor_time = false);
+
+// For tests: the next window handle to hand out (it wraps back to the first one).
+void pm_set_next_window_handle_for_tests(HWND next);

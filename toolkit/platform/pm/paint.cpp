@@ -2,6 +2,7 @@
 // added to the update regions of the windows under it, and each window repaints on its own
 // thread when its queue is otherwise empty. The desktop paints its background itself.
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 #include "display/screen.h"
@@ -55,38 +56,140 @@ bool overlaps(const RECTL& a, const RECTL& b) {
 }
 }  // namespace
 
-Region visible_region_locked(const Window* w, bool clip_children, const RECTL* limit) {
+namespace {
+
+// What a window's visible region is made of: its bounds (itself within its ancestors) and the
+// rectangles above it to cut out. Gathered under the lock; the cutting can happen outside.
+struct VisibleParts {
+    RECTL bound{0, 0, 0, 0};
+    std::vector<RECTL> cut;
+    Region region() const {
+        Region r(bound);
+        r.subtract(cut);
+        return r;
+    }
+};
+
+VisibleParts visible_parts_locked(const Window* w, bool clip_children, const RECTL* limit) {
     State& s = wm();
-    RECTL start = screen_rect(w);
-    if (limit) start = rect_intersection(start, *limit);
-    Region r(start);
-    if (r.empty()) return r;
+    VisibleParts v;
+    // Intersecting with the ancestors and cutting out what covers commute, so the bounds
+    // are a rectangle and everything above is cut out of it at once.
+    RECTL bound = screen_rect(w);
+    if (limit) bound = rect_intersection(bound, *limit);
+    for (const Window* a = w; a->parent && !rect_empty(bound); a = a->parent) {
+        const Window* p = a->parent;
+        if (p == &s.desktop) bound = rect_intersection(bound, screen_bounds());
+        else if (p != &s.object) bound = rect_intersection(bound, screen_rect(p));
+    }
+    if (rect_empty(bound)) return v;
+    v.bound = bound;
     for (const Window* a = w; a->parent; a = a->parent) {
         const Window* p = a->parent;
-        if (p == &s.desktop) r.intersect(screen_bounds());
-        else if (p != &s.object) r.intersect(screen_rect(p));
-        if (r.empty()) return r;
-        // Top-level windows always clip each other; children when they ask to. Only what
-        // overlaps is subtracted: region arithmetic grows with every rectangle.
+        // Top-level windows always clip each other; children when they ask to.
         if (p == &s.desktop || (a->style & WS_CLIPSIBLINGS)) {
-            RECTL b = r.bounds();
             for (const Window* sib = a->prev; sib; sib = sib->prev) {
                 if (!(sib->style & WS_VISIBLE)) continue;
                 RECTL sr = screen_rect(sib);
-                if (overlaps(sr, b)) r.subtract(sr);
+                if (overlaps(sr, bound)) v.cut.push_back(sr);
             }
-            if (r.empty()) return r;
         }
     }
     if (clip_children && clips_children(w)) {
-        RECTL b = r.bounds();
         for (const Window* c = w->first; c; c = c->next) {
             if (!(c->style & WS_VISIBLE)) continue;
             RECTL cr = screen_rect(c);
-            if (overlaps(cr, b)) r.subtract(cr);
+            if (overlaps(cr, bound)) v.cut.push_back(cr);
         }
     }
-    return r;
+    return v;
+}
+
+// A window presentation space's origin and clip: the window's visible region, within
+// `update` (window coordinates) when given. Lock held; finish_ps_clip completes it outside.
+struct PsClip {
+    unsigned made_at = 0;
+    POINTL origin{0, 0};
+    VisibleParts parts;
+};
+
+PsClip ps_clip_locked(const Window* w, const Region* update) {
+    PsClip c;
+    c.made_at = wm().layout_stamp.load(std::memory_order_relaxed);
+    if (!w) return c;
+    c.origin = screen_origin(w);
+    if (!is_showing(w)) return c;  // a hidden window has nothing to draw on
+    if (update) {
+        if (update->empty()) return c;
+        RECTL limit = update->bounds();
+        limit = RECTL{limit.xLeft + c.origin.x, limit.yBottom + c.origin.y, limit.xRight + c.origin.x,
+                      limit.yTop + c.origin.y};
+        c.parts = visible_parts_locked(w, true, &limit);
+    } else {
+        c.parts = visible_parts_locked(w, true, nullptr);
+    }
+    return c;
+}
+
+Region finish_ps_clip(const PsClip& c, const Region* update) {
+    Region clip = c.parts.region();
+    // The parts lie within the update region's bounds already: a one-rectangle update
+    // region has nothing more to cut.
+    if (update && !clip.empty() && update->rects().size() > 1) {
+        Region u = *update;
+        u.offset(c.origin.x, c.origin.y);
+        clip.intersect(u);
+    }
+    return clip;
+}
+
+// Where a window's presentation space draws now; what gpi_follow_window asks for.
+unsigned follow_window(HWND hwnd, const Region* update, POINTL* origin, Region* clip) {
+    PsClip c;
+    {
+        Lock lk(wm().mu);
+        Window* w = find(hwnd);
+        c = ps_clip_locked(w, update);
+        if (!w) {
+            *clip = Region();
+            return c.made_at;
+        }
+    }
+    *origin = c.origin;
+    *clip = finish_ps_clip(c, update);
+    return c.made_at;
+}
+
+void follow(HPS hps, HWND hwnd, unsigned made_at, const Region* update) {
+    std::optional<Region> upd;
+    if (update) upd = *update;
+    gpi_follow_window(hps, &wm().layout_stamp, made_at, [hwnd, upd](POINTL* origin, Region* clip) {
+        return follow_window(hwnd, upd ? &*upd : nullptr, origin, clip);
+    });
+}
+
+// The desktop's background within `area`: what no top-level window covers.
+unsigned follow_desktop(const Region& area, Region* clip) {
+    std::vector<RECTL> cut;
+    unsigned made_at;
+    {
+        State& s = wm();
+        Lock lk(s.mu);
+        made_at = s.layout_stamp.load(std::memory_order_relaxed);
+        for (Window* c = s.desktop.first; c; c = c->next)
+            if (c->style & WS_VISIBLE) cut.push_back(screen_rect(c));
+    }
+    *clip = area;
+    clip->subtract(cut);
+    return made_at;
+}
+
+}  // namespace
+
+void layout_changed_locked() { wm().layout_stamp.fetch_add(1, std::memory_order_release); }
+
+Region visible_region_locked(const Window* w, bool clip_children, const RECTL* limit) {
+    return visible_parts_locked(w, clip_children, limit).region();
 }
 
 void invalidate_locked(Window* w, const Region& r_window, bool children, const Window* skip) {
@@ -150,19 +253,20 @@ void drop_paint_locked(Window* w) { w->invalid.clear(); }
 void flush_desktop() {
     State& s = wm();
     for (;;) {
-        Region vis;
+        Region area;
         {
             Lock lk(s.mu);
             if (s.desktop_dirty.empty()) return;
-            vis = Region(screen_bounds());
-            for (Window* c = s.desktop.first; c; c = c->next)
-                if (c->style & WS_VISIBLE) vis.subtract(screen_rect(c));
-            vis.intersect(s.desktop_dirty);
-            s.desktop_dirty.clear();
+            std::swap(area, s.desktop_dirty);
             s.desktop_painting = true;
         }
+        Region vis;
+        unsigned made_at = follow_desktop(area, &vis);
         if (!vis.empty()) {
             if (HPS hps = gpi_create_window_ps(HWND_DESKTOP, POINTL{0, 0}, vis)) {
+                gpi_follow_window(hps, &s.layout_stamp, made_at, [area](POINTL*, Region* clip) {
+                    return follow_desktop(area, clip);
+                });
                 RECTL b = vis.bounds();
                 WinFillRect(hps, &b, CLR_DARKCYAN);
                 gpi_destroy_window_ps(hps);
@@ -179,8 +283,8 @@ using namespace pm;
 
 HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint) {
     State& s = wm();
-    Region clip;
-    POINTL origin{0, 0};
+    Region upd;
+    PsClip where;
     RECTL bounds{0, 0, 0, 0};
     bool is_client = false;
     {
@@ -191,26 +295,24 @@ HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint) {
             if (prclPaint) *prclPaint = bounds;
             return 0;
         }
-        Region upd = w->invalid;
-        w->invalid.clear();
+        std::swap(upd, w->invalid);
         w->paint_generation++;
         bounds = upd.bounds();
-        origin = screen_origin(w);
-        upd.offset(origin.x, origin.y);
-        RECTL limit = upd.bounds();
-        clip = visible_region_locked(w, true, &limit);
-        clip.intersect(upd);
+        where = ps_clip_locked(w, &upd);
         is_client = w->id == FID_CLIENT && is_frame(w->parent);
     }
+    Region clip = finish_ps_clip(where, &upd);
     if (prclPaint) *prclPaint = bounds;
     bool ours = hps == 0;
     if (ours) {
-        hps = gpi_create_window_ps(hwnd, origin, clip);
+        hps = gpi_create_window_ps(hwnd, where.origin, clip);
         if (!hps) return 0;
         font_for(hwnd, hps);
     } else {
-        gpi_set_window_ps_clip(hps, origin, clip);
+        gpi_set_window_ps_clip(hps, where.origin, clip);
     }
+    // Until it ends, painting stays within the update region and what is visible of it.
+    follow(hps, hwnd, where.made_at, &upd);
     {
         std::lock_guard<std::mutex> g(ps_mu);
         ps_table[hps] = PsInfo{hwnd, ours};
@@ -234,17 +336,11 @@ BOOL WinEndPaint(HPS hps) {
         gpi_destroy_window_ps(hps);
     } else {
         // A borrowed presentation space gets its whole visible region back.
-        State& s = wm();
-        Region clip;
         POINTL origin{0, 0};
-        {
-            Lock lk(s.mu);
-            if (Window* w = find(info.hwnd)) {
-                clip = visible_region_locked(w, true);
-                origin = screen_origin(w);
-            }
-        }
+        Region clip;
+        unsigned made_at = follow_window(info.hwnd, nullptr, &origin, &clip);
         gpi_set_window_ps_clip(hps, origin, clip);
+        follow(hps, info.hwnd, made_at, nullptr);
     }
     return TRUE;
 }
@@ -253,20 +349,22 @@ HPS WinGetPS(HWND hwnd) {
     State& s = wm();
     Region clip;
     POINTL origin{0, 0};
-    {
-        Lock lk(s.mu);
-        if (hwnd == HWND_DESKTOP) {
-            clip = Region(screen_bounds());
-        } else {
-            Window* w = find_window(hwnd);
-            if (!w) return 0;
-            clip = visible_region_locked(w, true);
-            origin = screen_origin(w);
+    unsigned made_at = 0;
+    if (hwnd == HWND_DESKTOP) {
+        clip = Region(screen_bounds());
+    } else {
+        {
+            Lock lk(s.mu);
+            if (!find_window(hwnd)) return 0;
         }
+        made_at = follow_window(hwnd, nullptr, &origin, &clip);
     }
     HPS hps = gpi_create_window_ps(hwnd, origin, clip);
     if (!hps) return 0;
-    if (hwnd != HWND_DESKTOP) font_for(hwnd, hps);
+    if (hwnd != HWND_DESKTOP) {
+        font_for(hwnd, hps);
+        follow(hps, hwnd, made_at, nullptr);
+    }
     std::lock_guard<std::mutex> g(ps_mu);
     ps_table[hps] = PsInfo{hwnd, true};
     return hps;

@@ -140,6 +140,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, U
         now_visible = w->style & WS_VISIBLE;
         bool showing = is_showing(w);
         changed = moved || sized || raised || lowered || vis_changed || state_change;
+        if (changed) layout_changed_locked();
         if (changed && !(swp.fl & SWP_NOREDRAW)) {
             Region uncovered;
             if (was_showing) {
@@ -293,6 +294,22 @@ BOOL WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL fRedraw) {
     for (Window* a = np; a; a = a->parent)
         if (a == w) return FALSE;  // not into itself or its own subtree
     if (np == w->parent) return TRUE;
+    // Nothing joins a tree that is being destroyed; it would go without its WM_DESTROY.
+    if (np->destroying) {
+        set_error(PMERR_INVALID_HWND);
+        return FALSE;
+    }
+    // A window taken out of a tree being destroyed (from a WM_DESTROY handler, to keep it)
+    // lives on with its children.
+    if (w->destroying && !w->destroy_root) {
+        std::vector<Window*> todo{w};
+        while (!todo.empty()) {
+            Window* x = todo.back();
+            todo.pop_back();
+            x->destroying = false;
+            for (Window* c = x->first; c; c = c->next) todo.push_back(c);
+        }
+    }
     // Uncovered pixels are repainted even without fRedraw: nothing else would restore them.
     (void)fRedraw;
     if (is_showing(w)) {
@@ -314,6 +331,11 @@ BOOL WinSetOwner(HWND hwnd, HWND owner) {
     Window* w = find_window(hwnd);
     if (!w) return FALSE;
     if (owner && !find_any(owner)) return FALSE;
+    // The default procedure hands unhandled messages up the owners: they must end.
+    if (owner_cycle_locked(hwnd, owner)) {
+        set_error(PMERR_INVALID_PARAMETER);
+        return FALSE;
+    }
     w->owner = owner;
     return TRUE;
 }

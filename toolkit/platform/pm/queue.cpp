@@ -1,6 +1,7 @@
 // Anchor blocks, one message queue per thread, and the messages that flow through them:
 // sent messages first, then posted ones, then WM_PAINT, then WM_TIMER.
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,6 +50,7 @@ ThreadState::~ThreadState() {
         if (under_mine) continue;
         if (is_showing(w)) {
             w->style &= ~WS_VISIBLE;
+            layout_changed_locked();
             expose_locked(w->parent, Region(screen_rect(w)), w);
         }
         forget_window_locked(w);
@@ -58,29 +60,44 @@ ThreadState::~ThreadState() {
 
 void release_senders_locked(Queue* q) {
     for (SentMsg* m : q->sent) {
+        Queue* sender = m->sender;
         m->failed = true;
         m->result = 0;
         m->done = true;
-        wake(m->sender);
+        wake(sender);
     }
     q->sent.clear();
 }
 
+// The queue stops taking messages and leaves the thread; it is freed at once, or by the
+// last frame of its thread still inside its code (QueueUse).
 void end_queue_locked(Queue* q) {
     State& s = wm();
     q->dead = true;
     release_senders_locked(q);
-    for (auto& [h, other] : s.queues) {
-        (void)h;
-        // Senders on this queue that are waiting themselves are released too (they no
-        // longer exist, but their messages may sit in other queues: mark them failed).
-        for (SentMsg* m : other->sent)
-            if (m->sender == q) m->sender = nullptr;
-    }
     s.queues.erase(q->h);
     if (s.track_queue == q) s.track_queue = nullptr;
-    delete q;
+    if (q->in_use == 0) delete q;
 }
+
+// Held by every frame that keeps using its thread's queue across calls out (taking a
+// message, waiting for an answer), so that a procedure that destroys the queue meanwhile
+// does not free it under that frame. The lock is held when it is made; it is taken again
+// if the frame is left while it was let go (the thread ending inside a procedure).
+class QueueUse {
+public:
+    QueueUse(Lock& lk, Queue* q) : lk_(lk), q_(q) { q_->in_use++; }
+    ~QueueUse() {
+        if (!lk_.owns_lock()) lk_.lock();
+        if (--q_->in_use == 0 && q_->dead) delete q_;
+    }
+    QueueUse(const QueueUse&) = delete;
+    QueueUse& operator=(const QueueUse&) = delete;
+
+private:
+    Lock& lk_;
+    Queue* q_;
+};
 
 // A reply across threads usually comes within microseconds; a short spin that yields the
 // processor saves two sleeps and wake-ups per round trip. Lock held on entry and exit.
@@ -121,31 +138,50 @@ QMSG make_msg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return m;
 }
 
-// Processes one message sent from another thread. Lock held on entry and exit.
+// Processes one message sent from another thread. Lock held on entry and exit. The sender
+// is answered however the processing ends: with the procedure's result, or with 0 when the
+// thread ends inside the procedure (DosExit), which unwinds through here.
 void process_sent_locked(Lock& lk, Queue* me) {
     SentMsg* m = me->sent.front();
     me->sent.pop_front();
-    MRESULT r = 0;
-    me->handling_send++;
-    if (m->call) {
-        lk.unlock();
-        r = (*m->call)();
-        lk.lock();
-    } else {
-        Window* w = find_any(m->hwnd);
-        if (w && (w->queue == me || w->queue == nullptr) && w->proc) {
-            PFNWP pfn = w->proc;
-            lk.unlock();
-            r = pfn(m->hwnd, m->msg, m->mp1, m->mp2);
-            lk.lock();
-        } else {
-            m->failed = true;
+    me->handling.push_back(m);
+    struct Answer {
+        Lock& lk;
+        Queue* me;
+        MRESULT result = 0;
+        bool failed = true;
+        ~Answer() {
+            if (!lk.owns_lock()) lk.lock();
+            SentMsg* m = me->handling.back();  // sends are answered innermost first
+            me->handling.pop_back();
+            if (!m) return;                    // its sender has gone
+            Queue* sender = m->sender;
+            m->result = result;
+            m->failed = failed;
+            m->done = true;
+            wake(sender);
         }
+    } answer{lk, me};
+    if (m->call) {
+        // A copy: the sender's stack, where the task lives, goes if the sender ends meanwhile.
+        std::function<MRESULT()> task = *m->call;
+        lk.unlock();
+        answer.result = task();
+        lk.lock();
+        answer.failed = false;
+        return;
     }
-    me->handling_send--;
-    m->result = r;
-    m->done = true;
-    if (m->sender) wake(m->sender);
+    Window* w = find_any(m->hwnd);
+    if (w && (w->queue == me || w->queue == nullptr) && w->proc) {
+        PFNWP pfn = w->proc;
+        HWND hwnd = m->hwnd;
+        ULONG msg = m->msg;
+        MPARAM mp1 = m->mp1, mp2 = m->mp2;
+        lk.unlock();
+        answer.result = pfn(hwnd, msg, mp1, mp2);
+        lk.lock();
+        answer.failed = false;
+    }
 }
 
 // Picks the next window of the queue to paint: parents before their children, so that a
@@ -190,8 +226,14 @@ bool in_range(ULONG msg, ULONG first, ULONG last) {
 bool take_locked(Lock& lk, Queue* me, QMSG* out, HWND filter, ULONG first, ULONG last,
                  bool remove, bool block) {
     State& s = wm();
+    QueueUse use(lk, me);
     me->active = false;
     for (;;) {
+        // A procedure run from here may have destroyed the queue.
+        if (me->dead) {
+            set_error(PMERR_NO_MSG_QUEUE);
+            return false;
+        }
         if (!me->sent.empty()) {
             process_sent_locked(lk, me);
             continue;
@@ -210,6 +252,7 @@ bool take_locked(Lock& lk, Queue* me, QMSG* out, HWND filter, ULONG first, ULONG
                 lk.unlock();
                 WinSetActiveWindow(HWND_DESKTOP, frame);
                 lk.lock();
+                if (me->dead) break;
                 i = 0;
                 continue;
             }
@@ -222,6 +265,7 @@ bool take_locked(Lock& lk, Queue* me, QMSG* out, HWND filter, ULONG first, ULONG
             found = true;
             break;
         }
+        if (me->dead) continue;
         if (found) {
             me->active = remove;
             if (remove) me->last = *out;
@@ -264,15 +308,39 @@ bool take_locked(Lock& lk, Queue* me, QMSG* out, HWND filter, ULONG first, ULONG
         me->waiting = true;
         s.idle_cv.notify_all();
         if (next_due == Clock::time_point::max())
-            me->cv.wait(lk);
+            lk.wait(me->cv);
         else
-            me->cv.wait_until(lk, next_due);
+            lk.wait_until(me->cv, next_due);
         me->waiting = false;
         (void)s;
     }
 }
 
 }  // namespace
+
+std::atomic<bool> g_measure_lock_holds{false};
+namespace {
+std::atomic<long long> g_longest_hold_ns{0}, g_longest_hold_cpu_ns{0};
+
+long long thread_cpu_ns() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+void raise_to(std::atomic<long long>& longest, long long ns) {
+    long long seen = longest.load(std::memory_order_relaxed);
+    while (ns > seen && !longest.compare_exchange_weak(seen, ns, std::memory_order_relaxed)) {
+    }
+}
+}  // namespace
+
+HoldStart lock_hold_start() { return HoldStart{Clock::now(), thread_cpu_ns()}; }
+
+void note_lock_hold(const HoldStart& since) {
+    raise_to(g_longest_hold_cpu_ns, thread_cpu_ns() - since.cpu_ns);
+    raise_to(g_longest_hold_ns, std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - since.wall).count());
+}
 
 State& wm() {
     static State* s = [] {
@@ -354,6 +422,7 @@ MRESULT send_to_queue(Lock& lk, Queue* target, HWND hwnd, ULONG msg, MPARAM mp1,
         return 0;
     }
     if (target->dead) return 0;
+    QueueUse use(lk, me);
     SentMsg m;
     m.hwnd = hwnd;
     m.msg = msg;
@@ -363,6 +432,22 @@ MRESULT send_to_queue(Lock& lk, Queue* target, HWND hwnd, ULONG msg, MPARAM mp1,
     m.sender = me;
     target->sent.push_back(&m);
     wake(target);
+    // The message lives on this stack: should the thread end while it waits (DosExit in a
+    // procedure answering someone else), it is taken back from wherever it is. A target
+    // that has not answered is still there: a queue that ends answers what it holds.
+    struct Withdraw {
+        Lock& lk;
+        Queue* target;
+        SentMsg& m;
+        ~Withdraw() {
+            if (!lk.owns_lock()) lk.lock();
+            if (m.done) return;
+            auto& q = target->sent;
+            q.erase(std::remove(q.begin(), q.end(), &m), q.end());
+            for (SentMsg*& h : target->handling)
+                if (h == &m) h = nullptr;
+        }
+    } withdraw{lk, target, m};
     bool was_active = me->active;
     while (!m.done) {
         // While waiting, answer what others send us: two threads sending to each other
@@ -374,7 +459,7 @@ MRESULT send_to_queue(Lock& lk, Queue* target, HWND hwnd, ULONG msg, MPARAM mp1,
         unsigned seen = me->stamp.load(std::memory_order_acquire);
         if (spin_briefly(lk, [&] { return m.done.load() || me->stamp.load(std::memory_order_acquire) != seen; })) continue;
         if (m.done || me->stamp.load(std::memory_order_acquire) != seen) continue;
-        me->cv.wait(lk);
+        lk.wait(me->cv);
     }
     me->active = was_active;
     if (m.failed) set_error(PMERR_SENDER_DIED);
@@ -437,7 +522,7 @@ HMQ WinCreateMsgQueue(HAB hab, LONG) {
         return 0;
     }
     auto* q = new Queue;
-    q->h = s.next_queue++;
+    q->h = next_free_handle(s.next_queue, s.queues);
     q->hab = hab;
     q->thread = std::this_thread::get_id();
     q->tid = static_cast<TID>(::syscall(SYS_gettid));
@@ -453,6 +538,11 @@ BOOL WinDestroyMsgQueue(HMQ hmq) {
     if (!q || q->h != hmq) {
         set_error(PMERR_INVALID_HMQ);
         return FALSE;
+    }
+    {
+        Lock lk(s.mu);
+        if (q->closing) return TRUE;  // a WM_DESTROY handler of the queue's windows asks again
+        q->closing = true;
     }
     // The queue's windows are destroyed first, with their WM_DESTROY on this thread: every
     // window of the queue whose parent is not, then whatever their procedures made meanwhile.
@@ -472,6 +562,8 @@ BOOL WinDestroyMsgQueue(HMQ hmq) {
         if (w->queue == q) left.push_back(h);
     for (HWND h : left)
         if (Window* w = find(h)) forget_window_locked(w);
+    // From here the thread has no queue; a WinGetMsg or a wait for an answer that this
+    // call runs inside of comes back to find it ended and frees it on the way out.
     t_state.queue = nullptr;
     end_queue_locked(q);
     return TRUE;
@@ -573,7 +665,10 @@ BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG last) {
         std::memset(pqmsg, 0, sizeof *pqmsg);
         return FALSE;
     }
-    take_locked(lk, me, pqmsg, hwndFilter, first, last, true, true);
+    if (!take_locked(lk, me, pqmsg, hwndFilter, first, last, true, true)) {
+        std::memset(pqmsg, 0, sizeof *pqmsg);
+        return FALSE;
+    }
     return pqmsg->msg == WM_QUIT ? FALSE : TRUE;
 }
 
@@ -596,8 +691,7 @@ BOOL WinWaitMsg(HAB, ULONG first, ULONG last) {
     Queue* me = t_state.queue;
     if (!me) return FALSE;
     QMSG m;
-    take_locked(lk, me, &m, 0, first, last, false, true);
-    return TRUE;
+    return take_locked(lk, me, &m, 0, first, last, false, true) ? TRUE : FALSE;
 }
 
 MRESULT WinDispatchMsg(HAB, PQMSG pqmsg) {
@@ -627,7 +721,7 @@ MRESULT WinDispatchMsg(HAB, PQMSG pqmsg) {
 BOOL WinInSendMsg(HAB) {
     State& s = wm();
     Lock lk(s.mu);
-    return t_state.queue && t_state.queue->handling_send > 0 ? TRUE : FALSE;
+    return t_state.queue && !t_state.queue->handling.empty() ? TRUE : FALSE;
 }
 
 BOOL WinQueryMsgPos(HAB, PPOINTL pptl) {
@@ -657,7 +751,7 @@ bool pm_wait_idle(ULONG ms) {
             (void)h;
             if (!idle) break;
             if (q == t_state.queue) continue;  // the caller's own queue cannot drain while it waits
-            if (!q->posted.empty() || !q->sent.empty() || q->active || q->handling_send) idle = false;
+            if (!q->posted.empty() || !q->sent.empty() || q->active || !q->handling.empty()) idle = false;
             for (HWND pw : q->paint) {
                 Window* w = find(pw);
                 if (w && !w->invalid.empty() && is_showing(w) && !w->update_disabled) idle = false;
@@ -666,8 +760,18 @@ bool pm_wait_idle(ULONG ms) {
         if (idle) return true;
         if (Clock::now() >= deadline) return false;
         // Woken when a queue runs dry; the short time-out covers threads that never wait.
-        s.idle_cv.wait_for(lk, std::chrono::milliseconds(1));
+        lk.wait_for(s.idle_cv, std::chrono::milliseconds(1));
     }
+}
+
+void pm_lock_hold_measure(bool on) {
+    g_longest_hold_ns = 0;
+    g_longest_hold_cpu_ns = 0;
+    g_measure_lock_holds = on;
+}
+
+long long pm_lock_hold_longest_ns(bool processor_time) {
+    return processor_time ? g_longest_hold_cpu_ns.load() : g_longest_hold_ns.load();
 }
 
 void pm_reset_for_tests() {

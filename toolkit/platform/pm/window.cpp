@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pm/input.h"
 #include "pm/wm.h"
 
 namespace pm {
 
 void link_child(Window* parent, Window* w, HWND behind) {
+    layout_changed_locked();
     w->parent = parent;
     Window* after = nullptr;  // insert below this sibling
     if (behind == HWND_BOTTOM) {
@@ -34,6 +36,7 @@ void link_child(Window* parent, Window* w, HWND behind) {
 void unlink_child(Window* w) {
     Window* p = w->parent;
     if (!p) return;
+    layout_changed_locked();
     if (w->prev) w->prev->next = w->next;
     else p->first = w->next;
     if (w->next) w->next->prev = w->prev;
@@ -87,6 +90,12 @@ Window* top_level_of(Window* w) {
     return nullptr;
 }
 
+bool owner_cycle_locked(HWND hwnd, HWND owner) {
+    for (Window* o = find(owner); o; o = find(o->owner))
+        if (o->h == hwnd) return true;
+    return false;
+}
+
 void forget_window_locked(Window* w) {
     State& s = wm();
     while (w->first) forget_window_locked(w->first);
@@ -130,6 +139,12 @@ void collect_preorder(Window* w, std::vector<HWND>& out) {
 }
 
 }  // namespace
+
+void pm_set_next_window_handle_for_tests(HWND next) {
+    State& s = wm();
+    Lock lk(s.mu);
+    s.next_handle = next;
+}
 
 BOOL WinRegisterClass(HAB, PCSZ name, PFNWP pfn, ULONG style, ULONG cb) {
     if (!name || !*name || !pfn) {
@@ -206,7 +221,7 @@ HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle
             return 0;
         }
         auto* w = new Window;
-        w->h = h = s.next_handle++;
+        w->h = h = next_free_handle(s.next_handle, s.windows);
         w->cls = it->second.get();
         w->proc = w->cls->proc;
         w->style = flStyle & ~WS_VISIBLE;
@@ -226,6 +241,8 @@ HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle
         }
         link_child(parent, w, hwndInsertBehind);
         s.windows[h] = w;
+        // A handle can come round again while windows still name it as their owner.
+        if (owner_cycle_locked(h, w->owner)) w->owner = 0;
         cs.pPresParams = pPresParams;
         cs.pCtlData = pCtlData;
         cs.id = id;
@@ -281,7 +298,9 @@ BOOL WinDestroyWindow(HWND hwnd) {
         }
         collect_preorder(w, order);
         for (HWND h : order) find(h)->destroying = true;
+        w->destroy_root = true;
         // Hide first, so that what it uncovers repaints and nothing reads it as visible.
+        layout_changed_locked();
         if (is_showing(w)) {
             w->style &= ~WS_VISIBLE;
             expose_locked(w->parent, Region(screen_rect(w)), w);
@@ -321,9 +340,29 @@ BOOL WinDestroyWindow(HWND hwnd) {
         if (next) WinSetActiveWindow(HWND_DESKTOP, next);
     }
     // WM_DESTROY to the window, then to its descendants, while all of them still exist.
-    for (HWND h : order) WinSendMsg(h, WM_DESTROY, 0, 0);
+    // A handler may move a child out to keep it: only what is still inside goes.
+    auto still_inside = [&](HWND h) {
+        Lock lk(s.mu);
+        Window* root = find(hwnd);
+        for (Window* a = find(h); a; a = a->parent)
+            if (a == root) return true;
+        return false;
+    };
+    for (HWND h : order)
+        if (still_inside(h)) WinSendMsg(h, WM_DESTROY, 0, 0);
     Lock lk(s.mu);
-    if (Window* w = find(hwnd)) forget_window_locked(w);
+    Window* root = find(hwnd);
+    for (HWND h : order) {
+        Window* x = find(h);
+        if (!x || x == root) continue;
+        bool inside = false;
+        for (Window* a = x->parent; a && !inside; a = a->parent) inside = a == root;
+        if (!inside) x->destroying = false;
+    }
+    if (root) {
+        root->destroy_root = false;
+        forget_window_locked(root);
+    }
     return TRUE;
 }
 
@@ -391,7 +430,7 @@ HENUM WinBeginEnumWindows(HWND hwnd) {
     Lock lk(s.mu);
     Window* w = find_any_window(hwnd);
     if (!w) return 0;
-    HENUM e = s.next_enum++;
+    HENUM e = next_free_handle(s.next_enum, s.enums);
     auto& list = s.enums[e];
     for (Window* c = w->first; c; c = c->next) list.push_back(c->h);
     s.enum_pos[e] = 0;
@@ -466,7 +505,10 @@ bool write_word(HWND hwnd, LONG index, std::uintptr_t v, int width) {
     if (!w) return false;
     switch (index) {
     case QWS_ID: w->id = static_cast<USHORT>(v); return true;
-    case QWL_STYLE: w->style = static_cast<ULONG>(v); return true;
+    case QWL_STYLE:
+        w->style = static_cast<ULONG>(v);
+        layout_changed_locked();
+        return true;
     case QWP_PFNWP:
         if (!v) return false;
         w->proc = reinterpret_cast<PFNWP>(v);
@@ -522,6 +564,7 @@ BOOL WinSetWindowBits(HWND hwnd, LONG index, ULONG flData, ULONG flMask) {
     if (!w) return FALSE;
     if (index == QWL_STYLE) {
         w->style = (w->style & ~flMask) | (flData & flMask);
+        layout_changed_locked();
         return TRUE;
     }
     std::uintptr_t* slot = word_slot(w, index);

@@ -27,9 +27,75 @@ using Clock = std::chrono::steady_clock;
 // Posted by the input to activate a frame on its own thread; handled inside the queue and
 // never seen by a window procedure.
 constexpr ULONG WM_PM_ACTIVATE = 0x0FF0;
-using Lock = std::unique_lock<std::mutex>;
+
+// Benchmarks can have the longest stretch the lock is held measured (pm_lock_hold_*), in
+// wall time and in the holding thread's processor time.
+extern std::atomic<bool> g_measure_lock_holds;
+struct HoldStart {
+    Clock::time_point wall{};
+    long long cpu_ns = 0;
+};
+HoldStart lock_hold_start();
+void note_lock_hold(const HoldStart& since);
+
+// The lock on the shared state, held from construction until it is let go, also while
+// waiting on a condition.
+class Lock {
+public:
+    explicit Lock(std::mutex& m) : lk_(m) { held(); }
+    ~Lock() {
+        if (lk_.owns_lock()) released();
+    }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+    void lock() {
+        lk_.lock();
+        held();
+    }
+    void unlock() {
+        released();
+        lk_.unlock();
+    }
+    bool owns_lock() const { return lk_.owns_lock(); }
+    void wait(std::condition_variable& cv) {
+        released();
+        cv.wait(lk_);
+        held();
+    }
+    template <class Duration>
+    void wait_for(std::condition_variable& cv, Duration d) {
+        released();
+        cv.wait_for(lk_, d);
+        held();
+    }
+    void wait_until(std::condition_variable& cv, Clock::time_point t) {
+        released();
+        cv.wait_until(lk_, t);
+        held();
+    }
+
+private:
+    void held() { since_ = g_measure_lock_holds.load(std::memory_order_relaxed) ? lock_hold_start() : HoldStart{}; }
+    void released() {
+        if (since_.wall != Clock::time_point{}) note_lock_hold(since_);
+    }
+    std::unique_lock<std::mutex> lk_;
+    HoldStart since_{};
+};
 
 struct Queue;
+
+// Handles have their top bit set. Counting goes on from the last one given; past the
+// largest value it starts again at the first, passing over handles still in use.
+constexpr ULONG kFirstHandle = 0x80000001u;
+template <class InUse>
+ULONG next_free_handle(ULONG& counter, const InUse& in_use) {
+    for (;;) {
+        ULONG h = counter++;
+        if (counter < kFirstHandle) counter = kFirstHandle;
+        if (h >= kFirstHandle && !in_use.count(h)) return h;
+    }
+}
 
 struct WindowClass {
     std::string name;
@@ -58,7 +124,8 @@ struct Window {
     Queue* queue = nullptr;
     Region invalid;                 // window coordinates
     bool in_paint_list = false;
-    bool destroying = false;
+    bool destroying = false;        // inside a tree whose WM_DESTROY messages are going out
+    bool destroy_root = false;      // the window WinDestroyWindow was called for
     bool update_disabled = false;
     unsigned paint_generation = 0;  // counts WinBeginPaint, so dispatch can tell if it painted
     // Frames.
@@ -102,8 +169,13 @@ struct Queue {
     std::condition_variable cv;
     bool waiting = false;           // blocked in WinGetMsg / WinWaitMsg with nothing to do
     bool active = false;            // took a message and has not come back for the next
-    int handling_send = 0;          // depth of sends from other threads being processed
-    bool dead = false;
+    // Messages from other threads being processed now, innermost last; an entry becomes
+    // null when its sender leaves before the answer.
+    std::vector<SentMsg*> handling;
+    bool closing = false;           // WinDestroyMsgQueue is destroying its windows
+    bool dead = false;              // ended: refuses messages, and no thread's queue any more
+    int in_use = 0;                 // frames of its thread inside the queue's code; the last
+                                    // one out frees a queue that ended meanwhile
     QMSG last{};                    // the message last taken, for WinQueryMsgPos / Time
     std::atomic<unsigned> stamp{0}; // bumped by every wake, so a spinning waiter sees news
 };
@@ -118,10 +190,10 @@ struct State {
     Window desktop;
     Window object;
     bool classes_registered = false;
-    HWND next_handle = 0x80000001u;
-    HMQ next_queue = 0x80000001u;
-    HAB next_hab = 0x80000001u;
-    HENUM next_enum = 0x80000001u;
+    HWND next_handle = kFirstHandle;
+    HMQ next_queue = kFirstHandle;
+    HAB next_hab = kFirstHandle;
+    HENUM next_enum = kFirstHandle;
     ULONG next_timer_id = 0x8000;
     HWND focus = 0;
     HWND active = 0;
@@ -145,6 +217,9 @@ struct State {
     // The desktop background still to paint.
     Region desktop_dirty;
     bool desktop_painting = false;
+    // Bumped whenever a change could alter any window's visible region, so that presentation
+    // spaces handed out earlier catch up before they draw. Written under the lock.
+    std::atomic<unsigned> layout_stamp{0};
 };
 
 State& wm();
@@ -170,6 +245,8 @@ POINTL screen_origin(const Window* w);  // of its bottom-left corner, on the roo
 Window* root_of(Window* w);              // &desktop or &object
 bool is_frame(const Window* w);
 Window* child_with_id(Window* parent, USHORT id);
+// Whether `hwnd` is `owner` or among its owners, so that owning it would close a loop.
+bool owner_cycle_locked(HWND hwnd, HWND owner);
 
 // Messages.
 MRESULT send(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
@@ -191,6 +268,9 @@ RECTL screen_rect(const Window* w);  // its rectangle on the root's plane
 // On the root's plane; only within `limit` (root coordinates) when one is given.
 Region visible_region_locked(const Window* w, bool clip_children, const RECTL* limit = nullptr);
 void drop_paint_locked(Window* w);
+// Windows moved, resized, restacked, reparented, shown or hidden, or changed their clipping
+// styles (lock held).
+void layout_changed_locked();
 // Paints what is pending of the desktop's background. Lock NOT held.
 void flush_desktop();
 // Declared before a Lock, it paints the desktop after the lock is let go.

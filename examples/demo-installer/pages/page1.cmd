@@ -1,0 +1,83 @@
+/* page1.cmd: the welcome page. */
+parse arg previous
+call new_page
+call heading 'Welcome to' INSTALLER_APPLICATION INSTALLER_VERSION
+body = tl_box_new(BOXHORZ, 0)
+call tl_box_pack_start main, body, 0, 0, TRUE, TRUE, 0
+logo = tl_bitmap_new(100)
+call tl_window_set_bitmap logo, 2001, ''
+call tl_box_pack_start body, logo, 120, 200, FALSE, TRUE, 6
+column = tl_box_new(BOXVERT, 0)
+call tl_box_pack_start body, column, 0, 0, TRUE, TRUE, 0
+call paragraph column, 'This program installs Tally, a small word counter: it counts the lines, words and characters of text files and shows the words used most.', 60
+call paragraph column, 'Setup will show you the licence, let you choose the parts of Tally to install and the folder to put them in, and then copy the files, make a Tally folder on your desktop and add what Tally needs to CONFIG.SYS.', 80
+call paragraph column, 'Click Next to go on, or Cancel to leave Setup.', 40
+call filler column, 10, 10, TRUE, TRUE
+call button_row
+call add_button 'Next >', 'page2.cmd'
+call add_button 'Cancel', 'exit'
+call show_page
+return 0
+
+/* ---- the frame every page shares (each page script is a program of its own) ---- */
+
+/* A page window of the installer's title with a vertical box inside; sets win and main. */
+new_page: procedure expose win main HWND_DESKTOP INSTALLER_TITLE BOXVERT TRUE FALSE,
+    TL_FCF_TITLEBAR TL_FCF_SYSMENU TL_FCF_DLGBORDER TL_FCF_SHELLPOSITION TL_FCF_TASKLIST
+  flags = inst_bitor(TL_FCF_TITLEBAR, TL_FCF_SYSMENU, TL_FCF_DLGBORDER, TL_FCF_SHELLPOSITION, TL_FCF_TASKLIST)
+  win = tl_window_new(HWND_DESKTOP, INSTALLER_TITLE, flags)
+  main = tl_box_new(BOXVERT, 10)
+  call tl_box_pack_start win, main, 0, 0, TRUE, TRUE, 0
+  return
+
+/* The page's heading, in a larger font. */
+heading: procedure expose main TRUE FALSE
+  parse arg words
+  t = tl_text_new(words, 0)
+  call tl_window_set_font t, '12.WarpSans Bold'
+  call tl_box_pack_start main, t, 400, 28, TRUE, FALSE, 2
+  return t
+
+/* A paragraph of wrapped text, `tall` pixels high, into box `into`. */
+paragraph: procedure expose TRUE FALSE TL_DT_WORDBREAK
+  parse arg into, words, tall
+  t = tl_text_new(words, 0)
+  call tl_window_set_style t, TL_DT_WORDBREAK, TL_DT_WORDBREAK
+  call tl_box_pack_start into, t, 400, tall, TRUE, FALSE, 2
+  return t
+
+/* The row of buttons at the bottom, pushed to the right; sets row. */
+button_row: procedure expose main row BOXHORZ TRUE FALSE
+  row = tl_box_new(BOXHORZ, 0)
+  call tl_box_pack_start main, row, 0, 40, TRUE, FALSE, 0
+  call filler row, 10, 30, TRUE, FALSE
+  return
+
+/* Empty room that takes what the others leave: an empty text, which the layout stretches
+   like any other control. */
+filler: procedure expose TRUE FALSE
+  parse arg into, wide, tall, grow_wide, grow_tall
+  call tl_box_pack_start into, tl_text_new('', 0), wide, tall, grow_wide, grow_tall, 0
+  return
+
+/* A button in the row that runs `script` (a page, or "exit") when clicked. */
+add_button: procedure expose row TRUE FALSE
+  parse arg label, script
+  b = tl_button_new(label, 0)
+  call tl_box_pack_start row, b, 90, 30, FALSE, FALSE, 4
+  call inst_setbutton b, script
+  return b
+
+/* Names the page, shows it where the previous page was, and closes that one. */
+show_page: procedure expose win previous
+  call inst_setwindow win
+  if previous = '' | previous = 0 then do
+    call tl_window_set_pos_size win, (tl_screen_width() - 560) % 2, (tl_screen_height() - 420) % 2, 560, 420
+    call tl_window_show win
+  end
+  else do
+    call inst_save_pos previous
+    call inst_restore_pos win
+    call tl_window_destroy previous
+  end
+  return

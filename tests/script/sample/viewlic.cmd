@@ -1,0 +1,3 @@
+/* The licence in a window of its own */
+call inst_viewfile 'licence.txt'
+return 0
