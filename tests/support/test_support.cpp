@@ -126,5 +126,40 @@ ProgramRun run_program(const std::vector<std::string>& argv, const std::vector<s
     return ProgramRun{code, read_file(out), read_file(err)};
 }
 
-<<<<<<< HEAD
+bool have_program(const char* name) {
+    std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+VirtualDisplay::VirtualDisplay() {
+    if (!have_program("Xvfb")) {
+        why_ = "Xvfb is not installed";
+        return;
+    }
+    int n = 90;
+    for (; n < 200; ++n) {
+        std::string lock = "/tmp/.X" + std::to_string(n) + "-lock", sock = "/tmp/.X11-unix/X" + std::to_string(n);
+        if (!fs::exists(lock) && !fs::exists(sock)) break;
+    }
+    if (n == 200) {
+        why_ = "no free X display number";
+        return;
+    }
+    std::string disp = ":" + std::to_string(n);
+    pid_ = start_program({"Xvfb", disp, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, dir_.path() / "xvfb.out",
+                         dir_.path() / "xvfb.err");
+    fs::path sock = "/tmp/.X11-unix/X" + std::to_string(n);
+    for (int i = 0; i < 200 && !fs::exists(sock); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    if (fs::exists(sock))
+        name_ = disp;
+    else
+        why_ = "Xvfb did not start: " + read_file(dir_.path() / "xvfb.err");
+}
+
+VirtualDisplay::~VirtualDisplay() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+}
+
 }  // namespace trellis_test
