@@ -1,7 +1,9 @@
 #include "script/installer_functions.h"
 
 #include "ace/extract.h"
+#include "dialogs/dir_chooser.h"
 #include "dialogs/package_dialog.h"
+#include "install/install_run.h"
 #include "install/system_services.h"
 #include "installer/install_state.h"
 #include "installer/placeholders.h"
@@ -59,6 +61,12 @@ SCRIPT_FUNCTION(script_inst_mleview) {
     return script_result_empty(result);
 }
 
+SCRIPT_FUNCTION(script_inst_setdircontainer) {
+    if (argc < 3) return SCRIPT_CALL_INCORRECT;
+    setup_directory_chooser(window_argument(argv[0]), window_argument(argv[1]), window_argument(argv[2]));
+    return script_result_empty(result);
+}
+
 SCRIPT_FUNCTION(script_inst_setwindow) {
     if (argc < 1) return SCRIPT_CALL_INCORRECT;
     page_window = window_argument(argv[0]);
@@ -112,6 +120,14 @@ SCRIPT_FUNCTION(script_inst_setslider) {
     if (argc < 2) return SCRIPT_CALL_INCORRECT;
     progress_bar = window_argument(argv[0]);
     progress_text = window_argument(argv[1]);
+    return script_result_empty(result);
+}
+
+SCRIPT_FUNCTION(script_inst_start) {
+    if (argc < 1) return SCRIPT_CALL_INCORRECT;
+    // The run refuses, and says why, a name too long for next_script and a second run
+    // while one is in progress.
+    start_installation(script_text(argv[0]));
     return script_result_empty(result);
 }
 

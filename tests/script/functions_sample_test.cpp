@@ -66,6 +66,7 @@ TEST(SampleInstaller, RunsFromItsFirstPageToItsEnd) {
                              // Destination: the proposed folder is taken as it stands.
                              "wait window title=\"Sample Tool Setup - Destination\"\n"
                              "wait gone title=\"Sample Tool Setup\"\n"
+                             "tree destination.json\n"
                              "click text=\"Install\"\n"
                              // Progress, then the end.
                              "wait window title=\"Sample Tool Setup - Finished\" timeout=30000\n"
@@ -92,6 +93,10 @@ TEST(SampleInstaller, RunsFromItsFirstPageToItsEnd) {
     const std::string log = read_file(c / "OS2" / "INSTALL" / "MVINST.LOG");
     EXPECT_NE(log.find("[Sample Tool]\r\n<Version>,2.1\r\n<Start>\r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("TOOL.EXE"), std::string::npos) << log;
+    // The chooser proposed the destination: the entry showed the directory it browses with
+    // the application's folder name, and that is where the files went.
+    const std::string tree = read_file(work.path() / "destination.json");
+    EXPECT_NE(tree.find("\"text\": \"C:\\\\" + below.substr(0, below.find('/'))), std::string::npos) << tree;
 }
 
 }  // namespace

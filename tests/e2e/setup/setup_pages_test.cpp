@@ -65,16 +65,16 @@ TEST(SetupPages, AButtonBoundToExitInAnyCaseEndsTheProgramWithZero) {
 
 TEST(SetupPages, AButtonsScriptThatNeverEndsLeavesTheWindowsUsableAndClosingEndsTheProgram) {
     SetupInstaller setup;
+    // The script renames the page once it runs, so the driver knows it is spinning.
     setup.build({{"page1.cmd", page("'Page One'", {{"Spin", "spin.cmd"}})},
-                 {"spin.cmd", crlf_lines({"parse arg page", "call tl_window_set_text page, 'Spinning'",
-                                          "say 'SPINNING'", "do forever", "end"})}});
-    // The script shows that it runs before the user goes on: loading it can take a while.
-    pid_t pid = setup.start({"wait window title=\"Page One\" timeout=20000", "click text=\"Spin\"",
-                             "wait window title=\"Spinning\" timeout=20000", "log clicked", "click class=\"#6\"", "type \"still here\"",
-                             "wait text \"still here\" timeout=10000", "tree typed.json", "close", "sleep 15000",
-                             "exit 99"});
-    ASSERT_TRUE(wait_for_file_text(setup.folder() / "out.txt", "SPINNING", 30)) << setup.err();
-    EXPECT_EQ(wait_program(pid, 60), 0) << setup.err();
+                 {"spin.cmd", crlf_lines({"parse arg page", "say 'SPINNING'", "call tl_window_set_text page, 'Spinning'",
+                                          "do forever", "end"})}});
+    SetupRun run = setup.run({"wait window title=\"Page One\" timeout=20000", "click text=\"Spin\"",
+                              "wait window title=\"Spinning\" timeout=20000", "click class=\"#6\"",
+                              "type \"still here\"", "wait text \"still here\" timeout=10000", "tree typed.json",
+                              "close", "sleep 15000", "exit 99"});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_NE(run.out.find("SPINNING"), std::string::npos) << run.out;
     EXPECT_NE(read_file(setup.folder() / "typed.json").find("\"text\": \"still here\""), std::string::npos);
 }
 
