@@ -40,19 +40,26 @@ const fs::path& work_dir() {
     return dir;
 }
 
-// The first page shows a text of archive 0 in the file viewer: a frame with a text box and
-// a button, filled from the archive like every page.
+// The first page as installers write it: a frame with a box, a text and two buttons.
 std::vector<unsigned char> page_archive() {
-    const std::string page = "call inst_viewfile 'Bench Page'\r\n";
-    std::string text;
-    for (int i = 0; i < 200; ++i) text += "Line " + std::to_string(i) + " of the text the first page shows.\r\n";
-    std::vector<AceWriterEntry> entries(2);
-    entries[0].name = "page1.cmd";
-    entries[0].bytes.assign(page.begin(), page.end());
-    entries[1].name = "Bench Page";
-    entries[1].bytes.assign(text.begin(), text.end());
+    const std::string page =
+        "w = tl_window_new(HWND_DESKTOP, 'Bench Page', TL_FCF_TITLEBAR + TL_FCF_SYSMENU + TL_FCF_SIZEBORDER)\r\n"
+        "box = tl_box_new(BOXVERT, 5)\r\n"
+        "call tl_box_pack_start w, box, 0, 0, TRUE, TRUE, 0\r\n"
+        "t = tl_text_new('Welcome to' INSTALLER_TITLE, 10)\r\n"
+        "call tl_box_pack_start box, t, 300, 40, TRUE, TRUE, 4\r\n"
+        "row = tl_box_new(BOXHORZ, 0)\r\n"
+        "call tl_box_pack_start box, row, 0, 0, TRUE, FALSE, 0\r\n"
+        "call tl_box_pack_start row, tl_button_new('Next', 11), 80, 30, FALSE, FALSE, 4\r\n"
+        "call tl_box_pack_start row, tl_button_new('Cancel', 12), 80, 30, FALSE, FALSE, 4\r\n"
+        "call tl_window_set_pos_size w, 100, 100, 500, 350\r\n"
+        "call tl_window_show w\r\n"
+        "call inst_setwindow w\r\n";
+    AceWriterEntry e;
+    e.name = "page1.cmd";
+    e.bytes.assign(page.begin(), page.end());
     std::vector<unsigned char> out;
-    ace_write_archive_memory(out, entries, AceWriterOptions{});
+    ace_write_archive_memory(out, {e}, AceWriterOptions{});
     return out;
 }
 
@@ -67,7 +74,7 @@ fs::path installer(int megabytes) {
     s.default_path = "C:\\BENCH";
     std::vector<PayloadPackage> packages(2);
     packages[0].description = "Installer";
-    packages[0].file_count = 2;
+    packages[0].file_count = 1;
     packages[0].archive = page_archive();
     packages[1].description = "Data";
     packages[1].file_count = 1;
