@@ -79,6 +79,9 @@ struct Session {
     // The host folder behind each folder this call made: a name that is new in there needs no
     // search of the folder for the same name in other letter case.
     std::unordered_map<std::string, std::string> made_host;
+    // Host paths that the journal just emptied by keeping their content: the new file goes
+    // straight there.
+    std::unordered_map<std::string, std::string> vacated;
 };
 Session* session = nullptr;
 
@@ -350,8 +353,12 @@ int replace(void*, const char* path, AceExisting existing) {
     std::string full = full_path(path);
     // During a run the previous content is kept aside, whole, until the run ends.
     if (!single_file_mode && journal_is_open()) {
-        JournalKeep kept = journal_keep(full.c_str(), existing == ACE_EXISTING_DIRECTORY);
-        if (kept == JOURNAL_KEPT) return 1;
+        std::string vacated;
+        JournalKeep kept = journal_keep(full.c_str(), existing == ACE_EXISTING_DIRECTORY, &vacated);
+        if (kept == JOURNAL_KEPT) {
+            if (!vacated.empty()) session->vacated[key(full)] = vacated;
+            return 1;
+        }
         if (kept == JOURNAL_FAILED) {
             report("Could not delete file or directory: \"%s\" Access denied.", path);
             set_final_error_message(could_not_overwrite);
@@ -424,6 +431,11 @@ void* open_file(void*, const char* path, const AceHeader*) {
     auto* out = new FileOutput;
     out->full = full_path(path);
     out->host = host_in_made_folder(out->full);
+    auto vacated = session->vacated.find(key(out->full));
+    if (vacated != session->vacated.end()) {
+        if (out->host.empty()) out->host = vacated->second;
+        session->vacated.erase(vacated);
+    }
     if (!out->host.empty())
         out->fd = ::open(out->host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (out->fd < 0) {

@@ -7,9 +7,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <mutex>
-#include <strings.h>
 #include <unistd.h>
 #include <unordered_set>
 
@@ -21,10 +22,13 @@ int journal_fd = -1;
 struct Kept {
     std::string path;
     std::string kept;
+    std::string host;       // the host files behind both, when known: a name that is gone
+    std::string kept_host;  // needs no search of its folder for other letter cases
 };
 std::vector<Kept> kept_items;
 std::vector<std::string> made_directories;
 std::unordered_set<std::string> made_files;  // upper-cased: names match without regard to case
+std::unordered_set<std::string> kept_paths;  // upper-cased kept paths, asked once per entry
 
 std::string upper(const std::string& s) {
     std::string u = s;
@@ -51,7 +55,6 @@ bool exists(const std::string& path) {
     return DosQueryPathInfo(path.c_str(), FIL_STANDARD, &fs, sizeof fs) == NO_ERROR;
 }
 
-bool same_path(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
 // Clears the attributes (read-only would refuse the delete) and deletes a file or empty folder.
 void remove_path(const std::string& path) {
@@ -76,6 +79,7 @@ void close_section(const char* mark) {
     ::close(journal_fd);
     journal_fd = -1;
     kept_items.clear();
+    kept_paths.clear();
     made_directories.clear();
     made_files.clear();
     std::string host, bytes;
@@ -109,6 +113,7 @@ bool journal_open_run() {
     if (journal_fd >= 0) ::close(journal_fd);
     journal_fd = -1;
     kept_items.clear();
+    kept_paths.clear();
     made_directories.clear();
     made_files.clear();
     std::string host;
@@ -130,42 +135,51 @@ bool journal_is_open() {
     return journal_fd >= 0;
 }
 
-static bool held_unlocked(const std::string& path) {
-    for (const auto& k : kept_items)
-        if (same_path(k.kept, path)) return true;
-    return false;
-}
+static bool held_unlocked(const std::string& path) { return kept_paths.count(upper(path)) != 0; }
 
-JournalKeep journal_keep(const char* full_path, bool is_directory) {
+JournalKeep journal_keep(const char* full_path, bool is_directory, std::string* vacated_host) {
     std::lock_guard<std::mutex> hold(journal_lock);
     if (journal_fd < 0) return JOURNAL_FAILED;
     std::string path = full_path;
     if (made_files.count(upper(path))) return JOURNAL_NOT_KEPT;
+    std::string host;
+    if (!drive_host_path(full_path, host)) host.clear();
     if (is_directory) {
         // Only an empty directory is in the way of a file; one with content stays where it
         // is and deleting it reports the failure.
-        std::string host;
         std::error_code ec;
-        if (!drive_host_path(full_path, host) || !std::filesystem::is_empty(host, ec) || ec) return JOURNAL_NOT_KEPT;
+        if (host.empty() || !std::filesystem::is_empty(host, ec) || ec) return JOURNAL_NOT_KEPT;
     }
-    std::string kept;
-    for (int n = 1;; ++n) {
-        kept = path + ".~" + std::to_string(n);
-        if (!exists(kept) && !held_unlocked(kept)) break;
-    }
-    // Recorded before the move, so a process killed in between finds the content either at
-    // its place or where the journal says.
-    if (!write_all("<Kept>\t" + path + "\t" + kept + "\r\n")) return JOURNAL_FAILED;
-    ::fdatasync(journal_fd);
-    if (DosMove(path.c_str(), kept.c_str()) != NO_ERROR) {
-        DosReplaceModule(path.c_str(), nullptr, nullptr);
-        if (DosMove(path.c_str(), kept.c_str()) != NO_ERROR) {
+    for (int n = 1; n < 1000; ++n) {
+        std::string suffix = ".~" + std::to_string(n);
+        std::string kept = path + suffix, kept_host = host.empty() ? std::string() : host + suffix;
+        struct stat st {};
+        if (held_unlocked(kept) || (host.empty() ? exists(kept) : ::lstat(kept_host.c_str(), &st) == 0)) continue;
+        // Recorded before the move (handed to the system, like the log's records), so a process
+        // killed in between finds the content either at its place or where the journal says.
+        if (!write_all("<Kept>\t" + path + "\t" + kept + "\r\n")) return JOURNAL_FAILED;
+        auto move = [&] {
+            errno = 0;
+            if (host.empty()) return DosMove(path.c_str(), kept.c_str()) == NO_ERROR;
+            // One rename that never replaces what may have appeared under the kept name.
+            return ::renameat2(AT_FDCWD, host.c_str(), AT_FDCWD, kept_host.c_str(), RENAME_NOREPLACE) == 0;
+        };
+        bool moved = move();
+        if (!moved && errno != EEXIST) {
+            DosReplaceModule(path.c_str(), nullptr, nullptr);
+            moved = move();
+        }
+        if (!moved) {
             write_all("<NotKept>\t" + path + "\t" + kept + "\r\n");
+            if (errno == EEXIST) continue;
             return JOURNAL_FAILED;
         }
+        kept_items.push_back({path, kept, host, kept_host});
+        kept_paths.insert(upper(kept));
+        if (vacated_host) *vacated_host = host;
+        return JOURNAL_KEPT;
     }
-    kept_items.push_back({path, kept});
-    return JOURNAL_KEPT;
+    return JOURNAL_FAILED;
 }
 
 void journal_made_file(const char* full_path) {
@@ -187,7 +201,13 @@ void journal_made_directory(const char* full_path) {
 
 void journal_discard() {
     std::lock_guard<std::mutex> hold(journal_lock);
-    for (const auto& k : kept_items) remove_path(k.kept);
+    for (const auto& k : kept_items) {
+        if (k.kept_host.empty()) {
+            remove_path(k.kept);
+        } else if (::unlink(k.kept_host.c_str()) != 0) {
+            ::rmdir(k.kept_host.c_str());
+        }
+    }
     close_section("<Discarded>");
 }
 
@@ -196,7 +216,8 @@ void journal_restore() {
     // Latest first: a path kept twice gets its oldest content back last.
     for (auto it = kept_items.rbegin(); it != kept_items.rend(); ++it) {
         if (exists(it->path)) remove_path(it->path);
-        DosMove(it->kept.c_str(), it->path.c_str());
+        if (it->host.empty() || ::rename(it->kept_host.c_str(), it->host.c_str()) != 0)
+            DosMove(it->kept.c_str(), it->path.c_str());
     }
     std::vector<std::string> dirs = made_directories;
     std::stable_sort(dirs.begin(), dirs.end(), [](const std::string& a, const std::string& b) { return depth(a) > depth(b); });
@@ -211,6 +232,7 @@ void journal_leave() {
     ::close(journal_fd);
     journal_fd = -1;
     kept_items.clear();
+    kept_paths.clear();
     made_directories.clear();
     made_files.clear();
 }

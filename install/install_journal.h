@@ -20,7 +20,8 @@ enum JournalKeep {
 };
 // Moves what lies at the OS/2 path (a file, or an empty directory) aside, recording it
 // first, so that at every moment it is at its place or whole where the journal says.
-JournalKeep journal_keep(const char* full_path, bool is_directory);
+// When kept, *vacated_host (if given) is the host path it left: free for the new file.
+JournalKeep journal_keep(const char* full_path, bool is_directory, std::string* vacated_host = nullptr);
 // True when the path is one the run moved content to (nothing may be written there).
 bool journal_holds(const char* full_path);
 // A directory the run created.

@@ -39,5 +39,9 @@ for round in 1 2; do
   read -r s m < <(measure tar -xzf "$WORK/files.tgz" -C "$WORK/tar")
   printf "%-30s %10s %10s\n" "tar -xzf (round $round)" "$s" "$m"
 done
+# An upgrade: the same payload over the copy of round 2, so every file is kept aside and the
+# finished run lets the kept copies go.
+read -r s m < <(measure "$BENCH" install "$WORK/setup.bin" "$WORK/drive")
+printf "%-30s %10s %10s\n" "install over itself" "$s" "$m"
 cmp -s "$WORK/drive/usr/include/stdio.h" /usr/include/stdio.h && echo "spot check: stdio.h installed whole"
 rm -rf "$WORK/drive" "$WORK/drive-c" "$WORK/tar"
