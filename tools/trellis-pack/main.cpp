@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <strings.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +23,7 @@ namespace {
 
 enum { EXIT_DONE = 0, EXIT_BAD_INPUT = 1, EXIT_IO_ERROR = 2 };
 
-const char kUsage[] = "usage: trellis-pack MANIFEST.toml -o OUTPUT [--stub PATH] [-q]\n";
+const char kUsage[] = "usage: trellis-pack MANIFEST.toml -o OUTPUT [--stub PATH] [--uninstaller PATH] [-q]\n";
 
 std::string help_text() {
     return std::string(kUsage) +
@@ -34,6 +36,8 @@ std::string help_text() {
            "  -o, --output PATH   the installer to write (written beside it, then renamed into place)\n"
            "  --stub PATH         the installer program to copy (default: trellis-setup beside\n"
            "                      trellis-pack)\n"
+           "  --uninstaller PATH  the uninstaller a package with `uninstaller = true` carries as\n"
+           "                      mvuninst.exe (default: trellis-uninstall beside trellis-pack)\n"
            "  -q, --quiet         no progress line and no summary; errors only\n"
            "  -h, --help          this text\n"
            "  --version           the version\n"
@@ -96,6 +100,7 @@ struct Options {
     std::string manifest;
     std::string output;
     std::string stub;
+    std::string uninstaller;
     bool quiet = false;
 };
 
@@ -133,7 +138,8 @@ int parse_arguments(int argc, char** argv, Options& o, bool& done) {
             o.quiet = true;
         } else if (a.size() > 2 && a.compare(0, 2, "-o") == 0 && a[2] != '-') {
             o.output = a.substr(2);
-        } else if (value("-o", o.output) || value("--output", o.output) || value("--stub", o.stub)) {
+        } else if (value("-o", o.output) || value("--output", o.output) || value("--stub", o.stub) ||
+                   value("--uninstaller", o.uninstaller)) {
             if (!missing.empty()) return usage_error(missing + " needs a path");
         } else {
             return usage_error("unknown option " + a);
@@ -144,6 +150,7 @@ int parse_arguments(int argc, char** argv, Options& o, bool& done) {
     if (o.output.empty()) return usage_error("no output given (-o OUTPUT)");
     o.manifest = operands[0];
     if (o.stub.empty()) o.stub = beside_this_program("trellis-setup");
+    if (o.uninstaller.empty()) o.uninstaller = beside_this_program("trellis-uninstall");
     return 0;
 }
 
@@ -211,6 +218,35 @@ int run(const Options& o) {
     if (worst != SCAN_OK) {
         for (const std::string& e : errors) std::fprintf(stderr, "trellis-pack: %s\n", e.c_str());
         return worst == SCAN_IO_ERROR ? EXIT_IO_ERROR : EXIT_BAD_INPUT;
+    }
+    // The "Remove Programs" object starts install_path\mvuninst.exe: a package can carry it.
+    for (std::size_t k = 1; k < jobs.size(); ++k) {
+        const PackageSpec& p = m.packages[k - 1];
+        if (!p.uninstaller) continue;
+        for (const AceWriterEntry& e : jobs[k].entries)
+            if (strcasecmp(e.name.c_str(), "mvuninst.exe") == 0) {
+                std::fprintf(stderr, "%s: the package's folder holds an mvuninst.exe of its own; leave out "
+                                     "uninstaller = true or the file\n",
+                             p.uninstaller_place.text().c_str());
+                return EXIT_BAD_INPUT;
+            }
+        if (stat(o.uninstaller.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(o.uninstaller.c_str(), R_OK) != 0) {
+            std::fprintf(stderr, "trellis-pack: no uninstaller at %s (build trellis-uninstall, or name one with "
+                                 "--uninstaller)\n",
+                         o.uninstaller.c_str());
+            return EXIT_IO_ERROR;
+        }
+        AceWriterEntry e;
+        e.name = "mvuninst.exe";
+        e.host_path = o.uninstaller;
+        std::int64_t when = st.st_mtime;
+        if (scan.latest_time && when > *scan.latest_time) when = *scan.latest_time;
+        e.dos_time = ace_dos_time_from_unix(when);
+        e.attributes = 0x20;
+        jobs[k].entries.push_back(e);
+        jobs[k].bytes_in += static_cast<std::uint64_t>(st.st_size);
+        files += 1;
+        bytes_in += static_cast<std::uint64_t>(st.st_size);
     }
     int failed = compress_archives(jobs, !o.quiet);
     if (failed >= 0) {

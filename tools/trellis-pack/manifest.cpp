@@ -100,7 +100,10 @@ const TableSpec kPackage{"package", nullptr, -1,
                           {"config_line", Kind::Records, false, "a CONFIG.SYS line", &kConfigLine},
                           {"config_set", Kind::Records, false, "a CONFIG.SYS SET statement", &kConfigSet},
                           {"config_path", Kind::Records, false, "a directory added to a list statement",
-                           &kConfigPath}}};
+                           &kConfigPath},
+                          {"uninstaller", Kind::Flag, false,
+                           "carry the uninstaller as mvuninst.exe, the program the Remove Programs object starts "
+                           "(default false)"}}};
 
 constexpr int kHeaderFields = 14;
 constexpr std::size_t kMaxInstallable = PAYLOAD_MAX_PACKAGES - 1;
@@ -338,9 +341,15 @@ private:
         p.folder_place = at[1];
         descriptions_.push_back(Piece{v[0].size() + 1, at[0]});
         if (present[1]) check_folder(at[1], "files", p.folder);
+        for (std::size_t i = 2; i < kPackage.keys.size(); ++i)
+            if (kPackage.keys[i].kind == Kind::Flag && present[i]) {
+                p.uninstaller = v[i] == "yes";
+                p.uninstaller_place = at[i];
+            }
         m_.packages.push_back(p);
         for (std::size_t i = 2; i < kPackage.keys.size(); ++i) {
             const KeySpec& k = kPackage.keys[i];
+            if (k.kind != Kind::Records) continue;
             const toml::node* n = t.get(k.name);
             if (!n || !present[i]) continue;
             const toml::array* records = n->as_array();

@@ -18,6 +18,8 @@ struct PackageSpec {
     std::string folder;        // host folder packed as the package's archive
     SourcePlace place;         // the [[package]] table
     SourcePlace folder_place;  // its `files` key
+    bool uninstaller = false;  // carries the uninstaller as mvuninst.exe
+    SourcePlace uninstaller_place;
 };
 
 struct Manifest {

@@ -42,7 +42,7 @@ protected:
         write_file(src / "tool.toml",
                    "[installer]\napplication = \"Tool\"\nversion = \"" + version +
                        "\"\ntitle = \"Tool Setup\"\ndefault_path = 'C:\\APPS\\TOOL'\nscripts = \"pages\"\n"
-                       "[[package]]\ndescription = \"Program files\"\nfiles = \"core\"\n"
+                       "[[package]]\ndescription = \"Program files\"\nfiles = \"core\"\nuninstaller = true\n"
                        "  [[package.folder]]\n  title = \"Tool\"\n  location = \"<WP_DESKTOP>\"\n  object_id = \"<TOOL_FOLDER>\"\n"
                        "  [[package.program]]\n  title = \"Tool\"\n  program = '%INSTALLPATH%\\TOOL.EXE'\n"
                        "  location = \"<TOOL_FOLDER>\"\n  object_id = \"<TOOL_EXE>\"\n"
@@ -52,7 +52,7 @@ protected:
                        "[[package]]\ndescription = \"Manual\"\nfiles = \"docs\"\n");
         const fs::path out = root.path() / ("setup-" + version);
         ProgramRun p = run_program({TRELLIS_PACK_PATH, (src / "tool.toml").string(), "-o", out.string(), "-q",
-                                    "--stub", TRELLIS_SETUP_PATH});
+                                    "--stub", TRELLIS_SETUP_PATH, "--uninstaller", TRELLIS_UNINSTALL_PATH});
         EXPECT_EQ(p.code, 0) << p.err;
         return out;
     }
@@ -99,6 +99,9 @@ TEST_F(Unattended, InstallsWithoutAPersonAndTheUninstallerPutsEverythingBack) {
               "DEVICE=D:\\APPS\\TOOL\\TOOL.SYS\r\n\x1A");
     EXPECT_NE(objects().find("<TOOL_EXE>"), std::string::npos);
     EXPECT_NE(objects().find("<MVUNINST_Tool>"), std::string::npos);
+    // The package carried the uninstaller, where the Remove Programs object expects it.
+    EXPECT_EQ(read_file(d() / "APPS" / "TOOL" / "mvuninst.exe"), read_file(TRELLIS_UNINSTALL_PATH));
+    EXPECT_NE(objects().find("EXENAME=D:\\\\APPS\\\\TOOL\\\\mvuninst.exe"), std::string::npos) << objects();
 
     ProgramRun u = uninstall("1.0");
     ASSERT_EQ(u.code, 0) << u.err;
