@@ -33,3 +33,22 @@ TEST_F(Toolkit, AnMleInABoxShowsItsTextInBlackOnWhite) {
     EXPECT_GT(dark, 50) << "no dark text pixels in the MLE";
     EXPECT_GT(white, dark) << "the MLE's background is not white";
 }
+
+// A licence loaded into a short field opens at its first line, and the keyboard starts there.
+TEST_F(Toolkit, AnMleFilledByImportOpensAtItsStart) {
+    HWND frame = window(300, 120);
+    HWND mle = tl_mle_new(0);
+    tl_box_pack_start(frame, mle, 200, 100, 1, 1, 0);
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += "line " + std::to_string(i) + "\n";
+    tl_mle_import(mle, text.c_str(), 0);
+    size_client(frame, 300, 121);
+    tl_window_show(frame);
+    WinSetFocus(HWND_DESKTOP, mle);
+    pump(50);
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(mle, MLM_QUERYFIRSTCHAR, 0, 0)), 0);
+    press("Down");
+    pump(50);
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(mle, MLM_QUERYSEL, MPFROMSHORT(MLFQS_CURSORSEL), 0)), 7) << "the cursor starts on the first line";
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(mle, MLM_QUERYFIRSTCHAR, 0, 0)), 0);
+}

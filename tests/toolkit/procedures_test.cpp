@@ -16,6 +16,8 @@ int count_click(HWND, void* d) {
     return 1;
 }
 int keep_open(HWND, void*) { return 1; }
+int closes_taken = 0;
+int take_close(HWND, void*) { return ++closes_taken; }
 int focus_calls = 0;
 int on_focus(HWND, void*) { return ++focus_calls; }
 
@@ -51,6 +53,73 @@ TEST_F(ToolkitProcedures, CloseDestroysUnlessADeleteHandlerRan) {
         EXPECT_EQ(WinIsWindow(0, f) != 0, handled);
         if (handled) tl_window_destroy(f);
         EXPECT_FALSE(WinIsWindow(0, f));
+    }
+}
+
+// Dispatches what is queued, bounded; true when the main loop was told to end.
+bool pump_for_quit(int ms = 300) {
+    QMSG q{};
+    for (int waited = 0; waited <= ms; waited += 5) {
+        while (WinPeekMsg(tl::g.hab, &q, 0, 0, 0, PM_REMOVE)) {
+            if (q.msg == WM_QUIT) return true;
+            tl::handle_loop_message(q);
+        }
+        DosSleep(5);
+    }
+    return false;
+}
+
+// How the user closes a frame (the host window's close, Alt+F4) and which frames stay.
+TEST_F(ToolkitProcedures, TheUsersCloseOfTheLastVisibleFrameEndsTheProgram) {
+    const ULONG closable = TL_FCF_TITLEBAR | TL_FCF_SYSMENU, plain = TL_FCF_TITLEBAR | TL_FCF_SIZEBORDER;
+    struct Case {
+        const char* what;
+        ULONG flags;
+        bool second_frame, handler, alt_f4, in_entry;
+        bool stays, quits;
+    } cases[] = {
+        {"the host close of the only frame", closable, false, false, false, false, false, true},
+        {"Alt+F4 in the only frame", closable, false, false, true, false, false, true},
+        {"Alt+F4 in an entry field", closable, false, false, true, true, false, true},
+        {"another frame still shown", closable, true, false, false, false, false, false},
+        {"a delete handler keeps the frame", closable, false, true, false, false, true, false},
+        {"a frame without a close command ignores the host", plain, false, false, false, false, true, false},
+        {"its handler takes the close even so", plain, false, true, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND other = 0;
+        if (c.second_frame) {
+            other = window(200, 100, closable);
+            tl_window_show(other);
+        }
+        HWND f = window(300, 200, c.flags);
+        closes_taken = 0;
+        if (c.handler) tl_signal_connect(f, "delete_event", TL_SIGNAL_FUNC(take_close), nullptr);
+        HWND entry = 0;
+        if (c.in_entry) {
+            entry = tl_entryfield_new("text", 0);
+            tl_box_pack_start(f, entry, 150, 30, 0, 0, 0);
+            tl_window_default(f, entry);
+        }
+        tl_window_show(f);
+        pump_for_quit(20);
+        if (entry) {
+            ASSERT_EQ(WinQueryFocus(HWND_DESKTOP), entry);
+        }
+        if (c.alt_f4)
+            press("Alt+F4");
+        else
+            EXPECT_TRUE(automation::close_frontmost());
+        EXPECT_EQ(pump_for_quit(), c.quits);
+        EXPECT_EQ(WinIsWindow(0, f) != 0, c.stays);
+        EXPECT_EQ(closes_taken, c.handler ? 1 : 0);
+        if (other) {
+            EXPECT_TRUE(WinIsWindowVisible(other));
+        }
+        for (HWND w : {f, other})
+            if (w && WinIsWindow(0, w)) tl_window_destroy(w);
+        EXPECT_FALSE(pump_for_quit(20)) << "frames the program destroys do not end it";
     }
 }
 

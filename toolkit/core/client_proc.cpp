@@ -1,5 +1,6 @@
 // The client procedure of class "trellis", the frame procedure of top-level windows, and
 // tl_window_call, the one way into a window's thread from another thread.
+#include <cstring>
 #include "toolkit/core/internal.h"
 
 namespace tl {
@@ -19,6 +20,15 @@ MRESULT common_end(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, int r) {
 }
 
 bool is_key_up(MPARAM mp1) { return (SHORT1FROMMP(mp1) & KC_KEYUP) != 0; }
+
+bool any_frame_visible() {
+    for (HWND w : children_of(HWND_DESKTOP)) {
+        char cls[8] = "";
+        WinQueryClassName(w, sizeof cls, cls);
+        if (std::strcmp(cls, "#1") == 0 && WinIsWindowVisible(w)) return true;
+    }
+    return false;
+}
 
 void layout_client(HWND client, BoxRecord* box, int w, int h) {
     WinShowWindow(client, FALSE);
@@ -108,6 +118,10 @@ MRESULT client_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_CLOSE:
         if (r == -1) {
             tl_window_destroy(WinQueryWindow(hwnd, QW_PARENT));
+            // A close is the user's: when it took the last visible frame, the program is done.
+            // Frames the program destroys itself (pages replacing pages) never come here, and
+            // closing a dialog the program waits for ends that wait, not the program.
+            if (g.dialog_waits.load() == 0 && !any_frame_visible() && g.hmq) WinPostQueueMsg(g.hmq, WM_QUIT, 0, 0);
             return 1;
         }
         break;
@@ -160,6 +174,11 @@ MRESULT frame_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         HWND client = WinWindowFromID(hwnd, FID_CLIENT);
         if (client) return WinSendMsg(client, msg, mp1, mp2);
     }
+    // A frame built without a close command (no system menu) cannot be closed by the user,
+    // from the host window or by Alt+F4, unless the program takes closes with a handler.
+    if (msg == WM_SYSCOMMAND && SHORT1FROMMP(mp1) == SC_CLOSE && !WinWindowFromID(hwnd, FID_SYSMENU) &&
+        !has_close_handler(hwnd))
+        return 0;
     if (msg == WM_QUERYTRACKINFO) {
         BoxRecord* box = box_of(WinWindowFromID(hwnd, FID_CLIENT));
         if (box && !box->titlebar_wanted) {

@@ -15,6 +15,7 @@ struct Globals {
     HAB hab = 0;
     HMQ hmq = 0;
     std::atomic<TID> mainthread{0};  // last thread to enter tl_main / tl_main_iteration
+    std::atomic<int> dialog_waits{0};  // tl_dialog_wait calls under way, on any thread
     HWND desktop = 0;
     ULONG ver_major = 0, ver_minor = 0;
     char* default_font = nullptr;
@@ -66,6 +67,8 @@ void press_click_default(HWND button);
 SignalHandler* find_clicked_record(HWND button, TL_SIGFUNC* func, void** data);
 void append_handler(ULONG message, HWND window, ULONG id, TL_SIGFUNC func, void* data);
 bool handler_id_in_use(ULONG id);
+// A "delete_event" handler is connected to the frame or its client.
+bool has_close_handler(HWND frame);
 void remove_timer_handlers(ULONG id);
 void clear_handler_list();
 void clear_source_emphasis();
@@ -81,7 +84,8 @@ extern std::atomic<void (*)(int stage)> folder_scan_hook;
 
 // Layout.
 void pack(HWND box, HWND item, int index, int width, int height, int hsize, int vsize, int pad, const char* funcname);
-void box_resize(BoxRecord* box, int x, int y);
+// False when nothing was placed: no size was given, or nothing in the box can grow.
+bool box_resize(BoxRecord* box, int x, int y);
 void notebook_layout_pages(HWND notebook);
 // The required size of a box's content for an available x by y (the layout's first pass).
 void box_measure(BoxRecord* box, int x, int y, int& Rx, int& Ry);

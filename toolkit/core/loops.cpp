@@ -79,6 +79,7 @@ int tl_dialog_dismiss(TL_DIALOG* dialog, void* result) {
 void* tl_dialog_wait(TL_DIALOG* dialog) {
     if (!dialog) return nullptr;
     QMSG qmsg{};
+    ++g.dialog_waits;
     while (!__atomic_load_n(&dialog->done, __ATOMIC_ACQUIRE)) {
         if (WinPeekMsg(g.hab, &qmsg, 0, 0, 0, PM_REMOVE)) {
             if (qmsg.msg == WM_QUIT) break;
@@ -87,6 +88,7 @@ void* tl_dialog_wait(TL_DIALOG* dialog) {
         }
         DosWaitEventSem(dialog->eve, 5);
     }
+    --g.dialog_waits;
     DosCloseEventSem(dialog->eve);
     void* result = dialog->result;
     delete dialog;

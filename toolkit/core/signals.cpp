@@ -77,6 +77,15 @@ bool handler_id_in_use(ULONG id) {
     return false;
 }
 
+bool has_close_handler(HWND frame) {
+    HWND client = WinWindowFromID(frame, FID_CLIENT);
+    SignalList& l = signal_list();
+    std::lock_guard<std::recursive_mutex> lock(l.mutex);
+    for (SignalHandler* h = l.root; h; h = h->next)
+        if (h->message == WM_CLOSE && (h->window == frame || (client && h->window == client))) return true;
+    return false;
+}
+
 // Only timer records: a timer id may equal a menu item id.
 void remove_timer_handlers(ULONG id) {
     remove_if([id](const SignalHandler& h) { return h.id == id && h.message == WM_TIMER; });

@@ -71,6 +71,7 @@ USHORT key_char(SDL_Keycode k) {
         case SDLK_TAB: return 9;
         case SDLK_RETURN: case SDLK_KP_ENTER: return 13;
         case SDLK_ESCAPE: return 27;
+        case SDLK_SPACE: return ' ';
         default: return 0;
     }
 }
@@ -204,7 +205,10 @@ void run(State& st) {
                             while (t[i] && (t[i] & 0xC0) == 0x80) ++i;
                             continue;
                         }
-                        if (c >= 32 && c <= 255) pm_input_char(KC_CHAR | shift_flags(SDL_GetModState()), 1, 0, static_cast<USHORT>(c), 0);
+                        // The space came with its key press already (character and
+                        // virtual key in one, as the system sends it): a second one
+                        // would toggle a list item straight back.
+                        if (c > 32 && c <= 255) pm_input_char(KC_CHAR | shift_flags(SDL_GetModState()), 1, 0, static_cast<USHORT>(c), 0);
                     }
                     break;
                 }

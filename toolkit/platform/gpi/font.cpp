@@ -248,5 +248,6 @@ void font_force_builtin(bool on) { force_builtin.store(on); }
 
 // fontconfig keeps its configuration and caches for the life of the process and has no safe
 // moment to free them while other threads may still draw text; the leak checker of sanitizer
-// builds is told so rather than every program calling FcFini at exit.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// builds is told so rather than every program calling FcFini at exit. The SDL display's
+// D-Bus connection keeps its buffers likewise.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }

@@ -156,6 +156,14 @@ void pm_input_char(ULONG kc, UCHAR repeat, UCHAR scancode, USHORT ch, USHORT vk)
     Window* w = find(s.focus);
     if (!w) w = find(s.active);
     if (!w || !w->queue) return;
+    // Alt+F4 is the system's accelerator for closing the active frame: it reaches the frame
+    // whatever control has the focus (controls need not hand keys on to it).
+    Window* top = top_level_of(w);
+    if (!up && (kc & KC_VIRTUALKEY) && vk == VK_F4 && (kc & KC_ALT) && !(kc & (KC_CTRL | KC_SHIFT)) && top &&
+        is_frame(top) && top->queue) {
+        post_locked(top->queue, top->h, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
+        return;
+    }
     post_locked(w->queue, w->h, WM_CHAR, mp1, mp2);
 }
 

@@ -555,7 +555,15 @@ void import(HWND hwnd, Mle& m, MPARAM mp1, MPARAM mp2, MRESULT* result) {
     cb = std::min(cb, m.io_size);
     std::string s = from_format(m, std::string_view(m.io_buffer, cb));
     size_t at = (!pipt || *pipt < 0) ? m.cursor : std::min(static_cast<size_t>(*pipt), m.text.size());
+    // Importing is loading, not typing: a cursor at the import point stays before the text,
+    // so a field filled from the start still opens at its start.
+    bool cursor_stays = m.cursor == at, anchor_stays = m.anchor == at;
     size_t n = replace(hwnd, m, at, at, s, false);
+    if (cursor_stays || anchor_stays) {
+        if (cursor_stays) m.cursor = at;
+        if (anchor_stays) m.anchor = at;
+        set_sel(hwnd, m, m.anchor, m.cursor);
+    }
     if (pipt) *pipt = static_cast<IPT>(at + n);
     *result = n == s.size() ? cb : n;
 }

@@ -1,0 +1,107 @@
+// The toolkit demo as a person uses it: closed through the driver headless, and closed with a
+// real Alt+F4 from xdotool in the SDL window under Xvfb.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "display/png.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+using trellis_test::read_file;
+using trellis_test::run_program;
+using trellis_test::write_file;
+
+namespace {
+
+const std::string kDemo = TOOLKIT_DEMO_PATH, kGallery = GALLERY_PATH;
+
+bool wait_for_text(const fs::path& p, const std::string& text) {
+    for (int i = 0; i < 600; ++i) {
+        if (read_file(p).find(text) != std::string::npos) return true;
+        std::system("sleep 0.05");
+    }
+    return false;
+}
+
+// xdotool against the SDL window on display `disp`, given the keyboard focus first (and a
+// moment to take it in) where that works.
+int xdotool(const std::string& disp, const std::string& what) {
+    std::string focus = "DISPLAY=" + disp + " xdotool search --sync --name 'Trellis' windowfocus --sync >/dev/null 2>&1";
+    if (std::system(focus.c_str()) == 0) std::system("sleep 0.5");
+    return std::system(("DISPLAY=" + disp + " xdotool " + what).c_str());
+}
+
+// The colour at (x, y) from the top left of a screenshot.
+std::uint32_t pixel(const fs::path& png, LONG x, LONG y) {
+    LONG w = 0, h = 0;
+    std::vector<std::uint32_t> px;
+    if (!png_read_file(png.string(), &w, &h, &px) || x >= w || y >= h) return 0xDEADBEEF;
+    return px[static_cast<size_t>(y) * w + x] & 0xFFFFFF;
+}
+
+TEST(DesktopE2E, ClosingTheDemosOnlyWindowEndsIt) {
+    trellis_test::ScratchDir dir;
+    fs::path script = dir.path() / "close.txt";
+    write_file(script,
+               "wait window title=\"Trellis toolkit demo\" timeout=10000\n"
+               "close\n"
+               "wait gone title=\"Trellis toolkit demo\" timeout=10000\n"
+               "sleep 30000\n");
+    auto run = run_program({kDemo}, {"TRELLIS_DISPLAY=headless", "TRELLIS_DRIVER=" + script.string()}, 20);
+    EXPECT_EQ(run.code, 0) << run.err;
+}
+
+TEST(DesktopE2E, AltF4FromTheHostKeyboardClosesTheDemo) {
+    if (!trellis_test::have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    trellis_test::VirtualDisplay x;
+    if (x.name().empty()) GTEST_SKIP() << x.why();
+    trellis_test::ScratchDir dir;
+    fs::path out = dir.path() / "out.txt", err = dir.path() / "err.txt";
+    fs::path script = dir.path() / "ready.txt";
+    write_file(script,
+               "wait window title=\"Trellis toolkit demo\" timeout=20000\n"
+               "wait idle timeout=5000\n"
+               "log ready for the keys\n"
+               "sleep 30000\n");
+    int pid = trellis_test::start_program({kDemo}, {"TRELLIS_DISPLAY=sdl", "DISPLAY=" + x.name(), "TRELLIS_DRIVER=" + script.string()},
+                                          out, err);
+    ASSERT_TRUE(wait_for_text(err, "ready for the keys")) << read_file(err);
+    // One chord, as fast as xdotool types it.
+    EXPECT_EQ(xdotool(x.name(), "key --clearmodifiers alt+F4"), 0);
+    EXPECT_EQ(trellis_test::wait_program(pid, 20), 0) << read_file(err);
+}
+
+// A keyboard user picks packages: Space from the host keyboard toggles the item under the
+// cursor of a multiple-selection list once (not twice, which would undo it).
+TEST(DesktopE2E, SpaceFromTheHostKeyboardTogglesAMultipleSelectionItem) {
+    if (!trellis_test::have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    trellis_test::VirtualDisplay x;
+    if (x.name().empty()) GTEST_SKIP() << x.why();
+    trellis_test::ScratchDir dir;
+    fs::path out = dir.path() / "out.txt", err = dir.path() / "err.txt", script = dir.path() / "list.txt";
+    write_file(script,
+               "wait window title=\"Trellis Control Gallery\" timeout=20000\n"
+               "wait idle timeout=5000\n"
+               "click id=30 at=150,140\n"
+               "wait idle timeout=5000\n"
+               "screenshot clicked.png id=30\n"
+               "log ready for space\n"
+               "sleep 4000\n"
+               "wait idle timeout=5000\n"
+               "screenshot spaced.png id=30\n"
+               "exit 0\n");
+    int pid = trellis_test::start_program({kGallery}, {"TRELLIS_DISPLAY=sdl", "DISPLAY=" + x.name(), "TRELLIS_DRIVER=" + script.string()},
+                                          out, err);
+    ASSERT_TRUE(wait_for_text(err, "ready for space")) << read_file(err);
+    EXPECT_EQ(xdotool(x.name(), "key space"), 0);
+    ASSERT_EQ(trellis_test::wait_program(pid, 30), 0) << read_file(err);
+    // The top row, right of its text: selected after the click, white again after Space.
+    std::uint32_t clicked = pixel(dir.path() / "clicked.png", 150, 10), spaced = pixel(dir.path() / "spaced.png", 150, 10);
+    EXPECT_NE(clicked, 0xFFFFFFu) << "the click did not select the top row";
+    EXPECT_EQ(spaced, 0xFFFFFFu) << "Space did not toggle the row off";
+}
+
+}  // namespace
