@@ -89,4 +89,34 @@ TEST_F(ToolkitFocus, TabFromAnUnpackedWindowWrapsToTheFirstWidget) {
     EXPECT_EQ(focus(), r);
 }
 
+// A widget that cannot be seen, itself or through a box it sits in, is passed over.
+TEST_F(ToolkitFocus, HiddenWidgetsAndWidgetsInHiddenBoxesAreSkipped) {
+    tl_window_show(frame);
+    HWND inner = WinQueryWindow(q, QW_PARENT);
+    struct { HWND hidden; HWND from; bool back; HWND to; } cases[] = {
+        {q, p, false, r}, {q, r, true, p}, {inner, p, false, r}, {inner, r, true, p},
+        {r, q, false, p}, {p, q, true, r},  // the wrap-around passes over them too
+    };
+    for (auto& c : cases) {
+        ASSERT_TRUE(WinIsWindowVisible(c.hidden));
+        tl_window_hide(c.hidden);
+        WinSetFocus(HWND_DESKTOP, c.from);
+        if (c.back)
+            tl::focus_previous(c.from);
+        else
+            tl::focus_next(c.from);
+        EXPECT_EQ(focus(), c.to) << (c.back ? "back" : "forward") << " with " << c.hidden << " hidden";
+        tl_window_show(c.hidden);
+    }
+    WinSetFocus(HWND_DESKTOP, p);
+    tl::focus_next(p);
+    EXPECT_EQ(focus(), q) << "shown again, it is on the way once more";
+}
+
+TEST_F(ToolkitFocus, InitialFocusPassesOverAHiddenLastWidget) {
+    tl_window_hide(r);
+    tl_window_show(frame);
+    EXPECT_EQ(focus(), q);
+}
+
 }  // namespace

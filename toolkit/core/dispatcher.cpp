@@ -117,6 +117,27 @@ long scroll_step(HWND scrollbar, MPARAM mp2) {
     return v;
 }
 
+// Every expose handler of the window runs inside one paint: ending a paint validates the
+// region, so a second begin would hand the later handlers an empty rectangle. PM's top edge
+// is exclusive, hence no extra pixel in the conversion to top-left coordinates.
+int expose(HWND hwnd, const std::vector<SignalHandler>& candidates) {
+    int result = -1;
+    HPS hps = 0;
+    TL_EXPOSE ex{};
+    for (const SignalHandler& h : candidates) {
+        if (h.window != hwnd) continue;
+        if (!hps) {
+            RECTL r{};
+            hps = WinBeginPaint(hwnd, 0, &r);
+            ex = TL_EXPOSE{r.xLeft, window_height(hwnd) - r.yTop, r.xRight - r.xLeft, r.yTop - r.yBottom};
+        }
+        TL_EXPOSE mine = ex;  // a handler may scribble on its copy
+        result = as<FExpose>(h.signalfunction)(hwnd, &mine, h.data);
+    }
+    if (hps) WinEndPaint(hps);
+    return result;
+}
+
 }  // namespace
 
 void set_popup_target(HWND hwnd) {
@@ -205,9 +226,10 @@ int dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 int button = 1;
                 if (received == WM_BUTTON2DOWN || received == WM_BUTTON2UP) button = 2;
                 if (received == WM_BUTTON3DOWN || received == WM_BUTTON3UP) button = 3;
+                // The point is the receiving window's, so it is measured from that window's top:
+                // a frame's handler sees its client's clicks where the client's handler would.
                 int x = (SHORT)SHORT1FROMMP(mp1);
-                int H = WinQueryWindow(h.window, QW_PARENT) == HWND_DESKTOP ? screen_height() : window_height(h.window);
-                int y = H - (SHORT)SHORT2FROMMP(mp1);
+                int y = window_height(hwnd) - (SHORT)SHORT2FROMMP(mp1);
                 return as<F5>(h.signalfunction)(h.window, x, y, button, h.data);
             }
             break;
@@ -238,15 +260,7 @@ int dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             }
             break;
         case WM_PAINT:
-            if (h.window == hwnd) {
-                int H = window_height(hwnd);
-                RECTL r{};
-                HPS hps = WinBeginPaint(hwnd, 0, &r);
-                TL_EXPOSE ex{r.xLeft, H - r.yTop - 1, r.xRight - r.xLeft, r.yTop - r.yBottom};
-                result = as<FExpose>(h.signalfunction)(hwnd, &ex, h.data);
-                WinEndPaint(hps);
-            }
-            break;
+            return expose(hwnd, candidates);
         case WM_COMMAND: {
             ULONG command = SHORT1FROMMP(mp1);
             if (h.id && h.id == command) {

@@ -19,6 +19,8 @@ thread_local Memory next_memory, prev_memory;
 
 bool focusable(HWND hwnd) {
     if (!hwnd || !WinIsWindowEnabled(hwnd)) return false;
+    // A hidden widget, or one inside a hidden box or page, must not take the keys unseen.
+    if (!WinIsWindowVisible(hwnd)) return false;
     std::string cls = class_name(hwnd);
     if (cls != "ColorSelectClass" && tl_window_get_data(hwnd, "_tl_disabled")) return false;
     static const char* const classes[] = {"#2", "#3", "#6", "#7", "#10", "#32", "#37", "#38"};

@@ -84,7 +84,8 @@ extern std::atomic<void (*)(int stage)> folder_scan_hook;
 
 // Layout.
 void pack(HWND box, HWND item, int index, int width, int height, int hsize, int vsize, int pad, const char* funcname);
-void box_resize(BoxRecord* box, int x, int y);
+// False when nothing was placed: no size was given, or nothing in the box can grow.
+bool box_resize(BoxRecord* box, int x, int y);
 void notebook_layout_pages(HWND notebook);
 void notebook_layout_page(HWND notebook, ULONG pageid);
 bool unpack(HWND box, HWND item);  // removes the last entry naming item; false when not listed

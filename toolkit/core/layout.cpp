@@ -220,15 +220,16 @@ void layout(BoxRecord* b, int d, int X, int Y, int& Rx, int& Ry, int& Fx, int& F
 
 }  // namespace
 
-void box_resize(BoxRecord* box, int x, int y) {
-    if (!box || !x || !y) return;
+bool box_resize(BoxRecord* box, int x, int y) {
+    if (!box || !x || !y) return false;
     int Rx = 0, Ry = 0, Fx = 0, Fy = 0;
     layout(box, 0, x, y, Rx, Ry, Fx, Fy, 1);
-    if (Rx - Fx == 0 || Ry - Fy == 0) return;
+    if (Rx - Fx == 0 || Ry - Fy == 0) return false;
     box->xratio = (float)(x - Fx) / (float)(Rx - Fx);
     box->yratio = (float)(y - Fy) / (float)(Ry - Fy);
     Rx = Ry = Fx = Fy = 0;
     layout(box, 0, x, y, Rx, Ry, Fx, Fy, 2);
+    return true;
 }
 
 void notebook_layout_page(HWND notebook, ULONG pageid) {
@@ -359,9 +360,17 @@ void tl_window_redraw(HWND window) {
     if (!b) return;
     SWP swp{};
     WinQueryWindowPos(lw, &swp);
-    if (b->count > 0 && b->items) WinSetWindowPos(b->items[0].hwnd, 0, 0, 0, swp.cx, swp.cy, SWP_MOVE | SWP_SIZE);
-    HWND hide = (client && b->count > 0) ? b->items[0].hwnd : window;
+    HWND first = b->count > 0 && b->items ? b->items[0].hwnd : 0;
+    SWP before{};
+    if (first) {
+        WinQueryWindowPos(first, &before);
+        WinSetWindowPos(first, 0, 0, 0, swp.cx, swp.cy, SWP_MOVE | SWP_SIZE);
+    }
+    HWND hide = (client && first) ? first : window;
     WinShowWindow(hide, FALSE);
-    box_resize(b, swp.cx, swp.cy);
+    // When nothing in the box can grow the layout places nothing, and the stretch above
+    // would stay: the first child goes back to the place and size its packing gave it.
+    if (!box_resize(b, swp.cx, swp.cy) && first)
+        WinSetWindowPos(first, 0, before.x, before.y, before.cx, before.cy, SWP_MOVE | SWP_SIZE);
     WinShowWindow(hide, TRUE);
 }

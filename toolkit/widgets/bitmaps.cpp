@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include "toolkit/widgets/pixmap.h"
 #include "toolkit/widgets/widgets.h"
 
@@ -204,19 +203,6 @@ void release_images(HWND hwnd, bool remove_keys) {
     }
 }
 
-std::string write_temp_file(const char* data, int length) {
-    char name[] = "/tmp/trellisXXXXXX";
-    int fd = mkstemp(name);
-    if (fd < 0) return std::string();
-    bool ok = length <= 0 || write(fd, data, (size_t)length) == (ssize_t)length;
-    close(fd);
-    if (!ok) {
-        unlink(name);
-        return std::string();
-    }
-    return name;
-}
-
 }  // namespace tl
 
 using namespace tl;
@@ -323,13 +309,10 @@ HWND tl_bitmapbutton_new_from_data(const char* bubble, ULONG id, const char* dat
         if (!hwnd) return 0;
         pix = pixmap_from_data(hwnd, bytes);
     } else {
-        // Icons are read by the icon loader from a file.
-        std::string tmp = write_temp_file(data, length);
-        if (tmp.empty()) return 0;
+        // The icon comes from memory: no file is needed, so none can go missing.
         hwnd = new_bitmap_button(bubble, id);
-        if (hwnd) icon = WinLoadFileIcon(tmp.c_str(), TRUE);
-        unlink(tmp.c_str());
         if (!hwnd) return 0;
+        icon = gpi_load_icon_from_data(bytes.data(), (ULONG)bytes.size());
     }
     attach_picture(hwnd, icon, pix);
     return hwnd;

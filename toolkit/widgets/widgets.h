@@ -11,7 +11,5 @@ HWND make_button(PCSZ text, ULONG id, ULONG style, const char* bubble);
 // Sets the colours in the window's presentation parameters without recording them.
 void apply_colours(HWND hwnd, ULONG fore, ULONG back);
 int reference_height(HWND hwnd);
-// A temporary host file holding `data`; empty on failure. The caller removes it.
-std::string write_temp_file(const char* data, int length);
 
 }  // namespace tl

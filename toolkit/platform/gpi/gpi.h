@@ -651,6 +651,8 @@ BOOL WinDestroyPointer(HPOINTER pointer);
 // The icon of a file: OS/2 icon/pointer files and Windows .ico files as they are; any other
 // file, folder or drive gets a stock icon. `private_copy` FALSE shares one icon per name.
 HPOINTER WinLoadFileIcon(PCSZ file, BOOL private_copy);
+// The same for an icon file's contents in memory; always a private copy.
+HPOINTER gpi_load_icon_from_data(const void* data, ULONG length);
 BOOL WinFreeFileIcon(HPOINTER pointer);
 BOOL WinQueryPointerInfo(HPOINTER pointer, POINTERINFO* info);
 BOOL WinDrawPointer(HPS hps, LONG x, LONG y, HPOINTER pointer, ULONG flags);

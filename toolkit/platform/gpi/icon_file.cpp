@@ -184,4 +184,11 @@ std::vector<IconImage> decode_icon_file(const std::vector<std::uint8_t>& data) {
     return out;
 }
 
+const IconImage* icon_size_image(const std::vector<IconImage>& images) {
+    if (images.empty()) return nullptr;
+    for (const IconImage& i : images)
+        if (i.width <= 40) return &i;
+    return &images.front();
+}
+
 }  // namespace gpi

@@ -19,4 +19,7 @@ struct IconImage {
 // Every image the file holds, largest first; empty when the data is no icon.
 std::vector<IconImage> decode_icon_file(const std::vector<std::uint8_t>& data);
 
+// The image an icon shows: the first of about icon size, else the largest; null when none.
+const IconImage* icon_size_image(const std::vector<IconImage>& images);
+
 }  // namespace gpi

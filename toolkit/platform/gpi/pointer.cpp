@@ -341,6 +341,24 @@ BOOL WinDestroyPointer(HPOINTER pointer) {
     return TRUE;
 }
 
+namespace {
+
+HPOINTER icon_pointer(const IconImage& image, bool shared) {
+    return make_pointer(Picture{image.width, image.height, image.argb}, image.hot_x, image.hot_y, image.pointer, shared);
+}
+
+}  // namespace
+
+HPOINTER gpi_load_icon_from_data(const void* data, ULONG length) {
+    if (!data || !length) return 0;
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    std::vector<IconImage> imgs = decode_icon_file(std::vector<std::uint8_t>(bytes, bytes + length));
+    if (const IconImage* pick = icon_size_image(imgs)) return icon_pointer(*pick, false);
+    // Bytes that are no icon get the page a file of them would get.
+    LONG hx, hy;
+    return make_pointer(stock_picture(SPTR_FILE, &hx, &hy), 0, 0, false, false);
+}
+
 HPOINTER WinLoadFileIcon(PCSZ file, BOOL private_copy) {
     if (!file || !*file) return 0;
     std::string key = file;
@@ -354,13 +372,8 @@ HPOINTER WinLoadFileIcon(PCSZ file, BOOL private_copy) {
     std::vector<std::uint8_t> data = read_host_file(host);
     std::vector<IconImage> imgs = decode_icon_file(data);
     HPOINTER h;
-    if (!imgs.empty()) {
-        // The first picture of about icon size, else the largest.
-        const IconImage* pick = &imgs.front();
-        for (const IconImage& i : imgs)
-            if (i.width <= 40) { pick = &i; break; }
-        Picture p{pick->width, pick->height, pick->argb};
-        h = make_pointer(std::move(p), pick->hot_x, pick->hot_y, pick->pointer, !private_copy);
+    if (const IconImage* pick = icon_size_image(imgs)) {
+        h = icon_pointer(*pick, !private_copy);
     } else {
         // Anything else gets a stock picture: folders and drives the folder, files a page.
         FILESTATUS3 fs{};
