@@ -235,8 +235,6 @@ ULONG tl_color_depth(void);
 void tl_pointer_query_pos(LONG* x, LONG* y);
 void tl_pointer_set_pos(LONG x, LONG y);
 
-// Text extent of `text` in the window's font (width and height may be null).
-void tl_font_text_extents(HWND handle, const char* text, int* width, int* height);
 
 // ---------------------------------------------------------------------------------------------
 // Lists, entries, MLEs, spin buttons, sliders, scroll bars, percent bars
@@ -394,8 +392,87 @@ void tl_icon_free(HPOINTER icon);
 // ---------------------------------------------------------------------------------------------
 // Bitmaps, pixmaps and drawing
 
+// An off-screen image; made by the tl_pixmap_* constructors, freed with tl_pixmap_destroy.
+namespace tl { struct Pixmap; }
+typedef tl::Pixmap* HPIXMAP;
+
+// A drawing area: its painting comes from "expose_event" handlers.
+HWND tl_render_new(ULONG id);
+// The current colours of every drawing operation (toolkit colours); answer the colour.
+ULONG tl_color_foreground_set(ULONG colour);
+ULONG tl_color_background_set(ULONG colour);
+// Drawing on `window` when it is non-zero, else on `pixmap`; toolkit coordinates.
+int tl_draw_point(HWND window, HPIXMAP pixmap, int x, int y);
+int tl_draw_line(HWND window, HPIXMAP pixmap, int x1, int y1, int x2, int y2);
+// fill bit 0: filled.
+int tl_draw_rect(HWND window, HPIXMAP pixmap, int fill, int x, int y, int width, int height);
+void tl_draw_polygon(HWND window, HPIXMAP pixmap, int fill, int count, const int* xs, const int* ys);
+// flags bit 0: filled; bit 1: the full ellipse inside the corners (x1, y1), (x2, y2) around
+// the origin, else the arc from (x1, y1) to (x2, y2) through increasing angle.
+int tl_draw_arc(HWND window, HPIXMAP pixmap, int flags, int xorigin, int yorigin, int x1, int y1, int x2, int y2);
+// y is the top of the text; background 16 keeps what is behind it.
+int tl_draw_text(HWND window, HPIXMAP pixmap, int x, int y, const char* text);
+// Text extent in the window's font or the pixmap's (width and height may be null).
+void tl_font_text_extents(HWND window, HPIXMAP pixmap, const char* text, int* width, int* height);
+void tl_flush(void);
+// depth 0: the window's device depth. None when out of memory or the size is 0.
+HPIXMAP tl_pixmap_new(HWND window, ULONG width, ULONG height, int depth);
+// `file`, else `file` with ".bmp" appended.
+HPIXMAP tl_pixmap_new_from_file(HWND window, const char* file);
+HPIXMAP tl_pixmap_new_from_data(HWND window, const char* data, int length);
+// Bitmap resource `id` of the executable.
+HPIXMAP tl_pixmap_grab(HWND window, ULONG id);
+// Pixels of this toolkit colour are left out of block transfers from the pixmap.
+HPIXMAP tl_pixmap_set_transparent_color(HPIXMAP pixmap, ULONG colour);
+// 0, or 1 for a missing pixmap or empty font ("size.Face").
+int tl_pixmap_set_font(HPIXMAP pixmap, const char* font);
+void tl_pixmap_destroy(HPIXMAP pixmap);
+// 0, or 1 on a missing target or source.
+int tl_pixmap_bitblt(HWND dest_window, HPIXMAP dest_pixmap, int x, int y, int width, int height, HWND src_window,
+                     HPIXMAP src_pixmap, int xsrc, int ysrc);
+// With a source size (both, not -1) the image is stretched onto width x height.
+int tl_pixmap_stretch_bitblt(HWND dest_window, HPIXMAP dest_pixmap, int x, int y, int width, int height,
+                             HWND src_window, HPIXMAP src_pixmap, int xsrc, int ysrc, int src_width, int src_height);
+
 // ---------------------------------------------------------------------------------------------
 // Clipboard, environment, browser launch and printing
+
+// What tl_environment_query fills in.
+typedef struct tl_env {
+    char os_name[30];     // "OS/2" or "Warp"
+    char build_date[30];  // the toolkit's: "Dec 24 2026"
+    char build_time[30];  // "16:45:00"
+    USHORT major_version, minor_version;  // the system's
+    USHORT major_build, minor_build;      // the kernel's build level
+    USHORT tl_major_version, tl_minor_version, tl_sub_version;
+} TL_ENV;
+
+// A new copy of the clipboard's text (the caller frees it), or null.
+char* tl_clipboard_get_text(void);
+// Puts up to `length` bytes of `text` (up to its terminator) on the clipboard.
+int tl_clipboard_set_text(const char* text, int length);
+TL_ENV* tl_environment_query(TL_ENV* env);
+// HOME when it is a drive path, else "C:\"; the same buffer every time.
+const char* tl_home_dir(void);
+// Starts the user's browser ("WPURLDEFAULTSETTINGS" in the user profile, else the desktop's
+// opener) on the URL without waiting; answers its process id, or -1.
+int tl_browser_open(const char* url);
+// A print job from tl_print_new; tl_print_run frees it.
+typedef struct tl_print* HPRINT;
+// Draws page `page` (from 0) into `pixmap` with the drawing operations (window 0).
+typedef int (*TL_PRINT_FUNC)(HPRINT print, HPIXMAP pixmap, int page, void* data);
+// Asks for the printer and the pages (1 to `pages`); none when cancelled, when there is no
+// printer or `draw` is missing.
+HPRINT tl_print_new(const char* jobname, int flags, int pages, TL_PRINT_FUNC draw, void* data);
+// 0 when every page was printed, -1 when the job was cancelled or missing.
+int tl_print_run(HPRINT job);
+// The page loop stops after the current page and the document is dropped.
+HPRINT tl_print_cancel(HPRINT job);
+// There is no HTML view: tl_html_new answers 0, the loaders -1.
+HWND tl_html_new(ULONG id);
+int tl_html_raw(HWND handle, const char* string);
+int tl_html_url(HWND handle, const char* url);
+void tl_html_action(HWND handle, int action);
 
 // ---------------------------------------------------------------------------------------------
 // File and colour choosers

@@ -28,14 +28,7 @@ HWND wait_titled(const std::string& title) {
 
 // The first visible window of class `cls` inside `frame` whose text is `text` (any text
 // when empty), or 0.
-HWND child(HWND frame, const char* cls, const std::string& text = "") {
-    automation::Query q;
-    q.cls = cls;
-    q.text = text;
-    for (HWND w : automation::find_windows(q))
-        if (WinIsChild(w, frame)) return w;
-    return 0;
-}
+HWND child(HWND frame, const char* cls, const std::string& text = "") { return child_window(frame, cls, text); }
 
 void click_button(HWND frame, const std::string& text) { automation::click(child(frame, WC_BUTTON, text)); }
 

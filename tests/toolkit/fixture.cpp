@@ -19,6 +19,15 @@ std::string text_of(HWND hwnd) {
     return s;
 }
 
+HWND child_window(HWND frame, const char* cls, const std::string& text) {
+    automation::Query q;
+    q.cls = cls;
+    q.text = text;
+    for (HWND w : automation::find_windows(q))
+        if (WinIsChild(w, frame)) return w;
+    return 0;
+}
+
 bool controls_present() {
     static const bool present = [] {
         for (PCSZ cls : {WC_STATIC, WC_BUTTON, WC_ENTRYFIELD, WC_LISTBOX, WC_MENU, WC_COMBOBOX}) {

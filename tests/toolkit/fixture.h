@@ -45,6 +45,10 @@ bool semaphores_present();
 #define NEED_SEMAPHORES() \
     if (!tltest::semaphores_present()) GTEST_SKIP() << "the control program has no semaphores in this build"
 
+// The first visible window of class `cls` inside `frame` whose text is `text` (any text
+// when empty), or 0.
+HWND child_window(HWND frame, const char* cls, const std::string& text = "");
+
 // Real input through the automation: a click at a window's centre, a named key.
 void click(HWND hwnd, int button = 1);
 void press(const char* key);

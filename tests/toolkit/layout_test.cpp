@@ -166,7 +166,7 @@ TEST_F(ToolkitLayout, GroupBoxInsets) {
         tl_box_pack_start(g, a, 50, 20, 0, 0, 0);
         HWND label = (HWND)(uintptr_t)tl_window_get_data(g, "_tl_buddy");
         int th = 0;
-        tl_font_text_extents(label, title, nullptr, &th);
+        tl_font_text_extents(label, nullptr, title, nullptr, &th);
         int inset = *title ? th + 3 : 6;
         HWND frame = window(112, 2 * (inset + 20));
         tl_box_pack_start(frame, g, 0, 0, 0, 0, 0);

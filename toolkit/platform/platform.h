@@ -7,3 +7,5 @@
 #include "gpi/gpi.h"
 #include "pm/controls/controls.h"
 #include "wps/wps.h"
+#include "spool/spool.h"
+#include "profile/profile.h"

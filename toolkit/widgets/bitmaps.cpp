@@ -21,6 +21,8 @@ bool ends_with_ico(const std::string& name) {
 
 void set_hwnd_data(HWND hwnd, const char* key, ULONG v) { tl_window_set_data(hwnd, key, (void*)(uintptr_t)v); }
 
+}  // namespace
+
 // Creates a memory device context and presentation space that match the window's device.
 bool memory_ps(HWND hwnd, HDC& hdc, HPS& hps) {
     HPS wps = WinGetPS(hwnd);
@@ -48,8 +50,6 @@ void release_memory(HBITMAP hbm, HDC hdc, HPS hps) {
     if (hdc) DevCloseDC(hdc);
     if (hbm) GpiDeleteBitmap(hbm);
 }
-
-}  // namespace
 
 bool read_file(const char* name, std::string& out) {
     if (!name || !*name) return false;
@@ -91,7 +91,10 @@ bool load_bitmap_data(const std::string& d, HWND hwnd, LoadedBitmap& out) {
         cy = get32(d, info + 8);
     }
     ULONG offbits = get32(d, base + 10);
-    if (offbits > d.size()) return false;
+    // A file cut short or lying about its size must not make the decoder read past the data.
+    const ULONG bits = get16(d, info + (cbfix == 12 ? 10 : 14));
+    const unsigned long long row = ((unsigned long long)cx * bits + 31) / 32 * 4;
+    if (offbits > d.size() || row * cy > d.size() - offbits) return false;
 
     LoadedBitmap bm;
     if (!memory_ps(hwnd, bm.hdc, bm.hps)) return false;
@@ -203,6 +206,11 @@ void release_images(HWND hwnd, bool remove_keys) {
     }
 }
 
+Pixmap* pixmap_from_data(HWND hwnd, const std::string& data) {
+    LoadedBitmap bm;
+    return load_bitmap_data(data, hwnd, bm) ? pixmap_from_loaded(hwnd, bm) : nullptr;
+}
+
 }  // namespace tl
 
 using namespace tl;
@@ -225,11 +233,6 @@ void attach_picture(HWND hwnd, HPOINTER icon, Pixmap* pix) {
     if (!pix) return;
     tl_window_set_data(hwnd, "_tl_hpixmap", pix);
     if (Pixmap* grey = pixmap_greyed_copy(hwnd, pix)) tl_window_set_data(hwnd, "_tl_hpixmap_disabled", grey);
-}
-
-Pixmap* pixmap_from_data(HWND hwnd, const std::string& data) {
-    LoadedBitmap bm;
-    return load_bitmap_data(data, hwnd, bm) ? pixmap_from_loaded(hwnd, bm) : nullptr;
 }
 
 // Shows a bitmap in a bitmap control; the data is a bitmap file's contents, or absent for a
@@ -293,7 +296,7 @@ HWND tl_bitmapbutton_new_from_file(const char* bubble, ULONG id, const char* fil
     if (!chosen.empty() && icon_file)
         icon = WinLoadFileIcon(chosen.c_str(), FALSE);
     else if (!chosen.empty())
-        pix = pixmap_from_data(hwnd, data);
+        pix = tl::pixmap_from_data(hwnd, data);
     attach_picture(hwnd, icon, pix);
     return hwnd;
 }
@@ -307,7 +310,7 @@ HWND tl_bitmapbutton_new_from_data(const char* bubble, ULONG id, const char* dat
     if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
         hwnd = new_bitmap_button(bubble, id);
         if (!hwnd) return 0;
-        pix = pixmap_from_data(hwnd, bytes);
+        pix = tl::pixmap_from_data(hwnd, bytes);
     } else {
         // The icon comes from memory: no file is needed, so none can go missing.
         hwnd = new_bitmap_button(bubble, id);

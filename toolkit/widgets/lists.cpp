@@ -88,9 +88,10 @@ int tl_mle_export(HWND handle, char* buffer, int startpoint, int length) {
     while (copied < length) {
         ULONG chunk = (ULONG)std::min(length - copied, 65535);
         WinSendMsg(handle, MLM_SETIMPORTEXPORT, MPFROMP(xfer.data()), MPFROMLONG(chunk));
-        WinSendMsg(handle, MLM_EXPORT, MPFROMP(&point), MPFROMP(&chunk));
-        if (chunk == 0) break;
-        ULONG take = std::min<ULONG>(chunk, (ULONG)(length - copied));
+        // The control answers the bytes written and leaves the count of those still wanted.
+        ULONG written = LONGFROMMR(WinSendMsg(handle, MLM_EXPORT, MPFROMP(&point), MPFROMP(&chunk)));
+        if (written == 0) break;
+        ULONG take = std::min<ULONG>(written, (ULONG)(length - copied));
         std::memcpy(buffer + copied, xfer.data(), take);
         copied += (int)take;
     }
@@ -189,7 +190,8 @@ void tl_percent_set_pos(HWND handle, int position) {
         return;
     }
     tl_window_set_data(handle, "_tl_ind", nullptr);
-    percent_position(handle, position);
+    // Anything else below 0 would reach the slider as a huge unsigned position.
+    percent_position(handle, position < 0 ? 0 : position > 100 ? 100 : position);
 }
 
 unsigned int tl_slider_get_pos(HWND handle) {

@@ -30,8 +30,15 @@ bool read_file(const char* name, std::string& out);
 bool load_bitmap_data(const std::string& data, HWND hwnd, LoadedBitmap& out);
 bool load_bitmap_file(const char* name, HWND hwnd, LoadedBitmap& out);
 
+// A memory device context and presentation space matching the window's device and units.
+bool memory_ps(HWND hwnd, HDC& hdc, HPS& hps);
+// Deselects and deletes the bitmap, destroys the presentation space, closes the context.
+void release_memory(HBITMAP hbm, HDC hdc, HPS hps);
+
 Pixmap* pixmap_new(HWND hwnd, ULONG width, ULONG height, ULONG depth);
 Pixmap* pixmap_from_loaded(HWND hwnd, const LoadedBitmap& bm);
+// A pixmap of bitmap-file contents; none when they are not a bitmap.
+Pixmap* pixmap_from_data(HWND hwnd, const std::string& data);
 Pixmap* pixmap_greyed_copy(HWND hwnd, const Pixmap* src);
 void pixmap_destroy(Pixmap* pix);
 // Copies the whole pixmap onto the window with its lower left corner at (x, y), PM coordinates.

@@ -308,14 +308,3 @@ void tl_pointer_query_pos(LONG* x, LONG* y) {
 }
 
 void tl_pointer_set_pos(LONG x, LONG y) { WinSetPointerPos(HWND_DESKTOP, x, tl_screen_height() - y); }
-
-void tl_font_text_extents(HWND handle, const char* text, int* width, int* height) {
-    POINTL box[TXTBOX_COUNT] = {};
-    if (is_handle(handle) && text) {
-        HPS hps = WinGetPS(handle);
-        GpiQueryTextBox(hps, (LONG)std::strlen(text), text, TXTBOX_COUNT, box);
-        WinReleasePS(hps);
-    }
-    if (width) *width = box[TXTBOX_TOPRIGHT].x - box[TXTBOX_TOPLEFT].x;
-    if (height) *height = box[TXTBOX_TOPLEFT].y - box[TXTBOX_BOTTOMLEFT].y;
-}

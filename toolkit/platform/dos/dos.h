@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // ---------------------------------------------------------------------------------------------
 // Types
@@ -478,6 +479,11 @@ APIRET dos_host_to_os2(const std::string& host_path, std::string& os2_path);
 // fopen() of an OS/2 path: modes beginning with 'w' or 'a' may create the file. Sets errno
 // and returns nullptr on failure.
 std::FILE* dos_fopen(const char* os2_path, const char* mode);
+// Starts a program without waiting for it: `program` is an OS/2 path on a mapped drive, or a
+// bare name looked up on the host's PATH. The arguments reach it as they are, never through a
+// shell; `workdir` (an OS/2 path, may be null) becomes its current directory, not ours.
+// Answers its process id, or -1 when it cannot be started.
+long dos_start_program(const char* program, const std::vector<std::string>& args, const char* workdir);
 // The boot drive's letter (upper case).
 char dos_boot_drive();
 // A drive's host folder, or "" when the letter is not mapped.
