@@ -1,6 +1,5 @@
 // Threads that may use windows, mutexes the GUI thread can wait on without freezing,
 // events, named events and memory, modules, timers and the asynchronous beep.
-#include <pthread.h>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -9,23 +8,18 @@
 
 namespace {
 
-std::atomic<TID> next_thread_id{1};
-
 struct ThreadStart {
     TL_THREAD_FUNC func;
     void* data;
-    TID id;
 };
 
-thread_local TID this_thread_id = 0;
 thread_local HMQ this_thread_queue = 0;
 
 // Small stacks requested for the historical 32-bit system are far too small here.
 constexpr size_t min_stack = 8u << 20;
 
-void* thread_wrapper(void* arg) {
-    auto* start = static_cast<ThreadStart*>(arg);
-    this_thread_id = start->id;
+void thread_wrapper(ULONG_PTR arg) {
+    auto* start = reinterpret_cast<ThreadStart*>(arg);
     HAB hab = WinInitialize(0);
     HMQ hmq = WinCreateMsgQueue(hab, 0);
     this_thread_queue = hmq;
@@ -36,7 +30,6 @@ void* thread_wrapper(void* arg) {
     this_thread_queue = 0;
     if (hmq) WinDestroyMsgQueue(hmq);
     WinTerminate(hab);
-    return nullptr;
 }
 
 struct Beep {
@@ -44,22 +37,18 @@ struct Beep {
     int dur;
 };
 
-void* beep_thread(void* arg) {
-    auto* b = static_cast<Beep*>(arg);
+void beep_thread(ULONG_PTR arg) {
+    auto* b = reinterpret_cast<Beep*>(arg);
     DosBeep((ULONG)b->freq, (ULONG)b->dur);
     delete b;
-    return nullptr;
 }
 
-bool start_detached(void* (*fn)(void*), void* arg, size_t stack) {
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    pthread_attr_setstacksize(&attr, stack < min_stack ? min_stack : stack);
-    pthread_t t;
-    int rc = pthread_create(&t, &attr, fn, arg);
-    pthread_attr_destroy(&attr);
-    return rc == 0;
+// Through the control program, so that the thread's number is its information block's:
+// the one tl_thread_id, DosGetInfoBlocks and its queue's windows report.
+TID start_detached(PFNTHREAD fn, void* arg, size_t stack) {
+    TID tid = 0;
+    ULONG size = (ULONG)(stack < min_stack ? min_stack : stack);
+    return DosCreateThread(&tid, fn, reinterpret_cast<ULONG_PTR>(arg), 0, size) == NO_ERROR ? tid : 0;
 }
 
 int map_sem_result(APIRET rc) {
@@ -85,11 +74,9 @@ std::string mem_name(const char* name) {
 
 int tl_thread_new(TL_THREAD_FUNC func, void* data, int stack) {
     if (!func) return -1;
-    // The new thread's identity is handed out here, so the caller learns the value that
-    // tl_thread_id will give inside it.
-    TID id = next_thread_id++;
-    auto* start = new ThreadStart{func, data, id};
-    if (!start_detached(thread_wrapper, start, stack > 0 ? (size_t)stack : 0)) {
+    auto* start = new ThreadStart{func, data};
+    TID id = start_detached(thread_wrapper, start, stack > 0 ? (size_t)stack : 0);
+    if (!id) {
         delete start;
         return -1;
     }
@@ -105,16 +92,13 @@ void tl_thread_end(void) {
     pthread_exit(nullptr);
 }
 
-TID tl_thread_id(void) {
-    if (!this_thread_id) this_thread_id = next_thread_id++;
-    return this_thread_id;
-}
+TID tl_thread_id(void) { return dos_current_tid(); }
 
 int tl_beep(int freq, int dur) {
     auto* b = new (std::nothrow) Beep{freq, dur};
     if (!b) return 0;
-    TID id = next_thread_id++;
-    if (!start_detached(beep_thread, b, 0)) {
+    TID id = start_detached(beep_thread, b, 0);
+    if (!id) {
         delete b;
         return 0;
     }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "display/png.h"
 #include "test_support.h"
@@ -72,6 +73,27 @@ TEST(DesktopE2E, AltF4FromTheHostKeyboardClosesTheDemo) {
     // One chord, as fast as xdotool types it.
     EXPECT_EQ(xdotool(x.name(), "key --clearmodifiers alt+F4"), 0);
     EXPECT_EQ(trellis_test::wait_program(pid, 20), 0) << read_file(err);
+}
+
+// Settings that name nothing real stop the program with a message instead of being ignored.
+TEST(DesktopE2E, BadDisplaySettingsAreErrors) {
+    trellis_test::ScratchDir dir;
+    struct Case {
+        std::vector<std::string> env;
+        const char* message;
+    } cases[] = {
+        {{"TRELLIS_DISPLAY=bogus"}, "TRELLIS_DISPLAY=bogus is not a display"},
+        {{"TRELLIS_DISPLAY=headless", "TRELLIS_SCREEN=huge"}, "TRELLIS_SCREEN=huge is not a screen size"},
+        {{"TRELLIS_DISPLAY=headless", "TRELLIS_SCREEN=800x600junk"}, "TRELLIS_SCREEN=800x600junk is not a screen size"},
+        {{"TRELLIS_DISPLAY=headless", "TRELLIS_SCREEN=10x10"}, "TRELLIS_SCREEN=10x10 is not a screen size"},
+        {{"TRELLIS_DISPLAY=headless", "TRELLIS_DRIVER=" + dir.path().string()}, "is a folder, not a script"},
+    };
+    for (const Case& c : cases) {
+        auto run = run_program({kDemo}, c.env, 20);
+        EXPECT_NE(run.code, 0) << c.message;
+        EXPECT_NE(run.code, -1) << c.message << ": it ran on";
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
 }
 
 // A keyboard user picks packages: Space from the host keyboard toggles the item under the

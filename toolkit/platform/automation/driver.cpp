@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -147,6 +148,12 @@ void fail(const std::string& script, int line, const std::string& why) {
 
 void run_script(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
+    // A folder opens as a stream that reads nothing: it would pass as an empty script.
+    if (std::filesystem::is_directory(path)) {
+        std::fprintf(stderr, "trellis-driver: %s is a folder, not a script\n", path.c_str());
+        std::fflush(nullptr);
+        std::_Exit(kFailureExit);
+    }
     if (!in) {
         std::fprintf(stderr, "trellis-driver: cannot read script %s\n", path.c_str());
         std::fflush(nullptr);

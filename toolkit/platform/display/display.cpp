@@ -1,5 +1,6 @@
 // Choosing and starting the display back end.
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -17,6 +18,11 @@ DisplayKind choose() {
     const char* v = std::getenv("TRELLIS_DISPLAY");
     if (v && std::strcmp(v, "headless") == 0) return DisplayKind::headless;
     if (v && std::strcmp(v, "sdl") == 0) return DisplayKind::sdl;
+    if (v && *v) {
+        std::fprintf(stderr, "trellis: TRELLIS_DISPLAY=%s is not a display; use sdl or headless\n", v);
+        std::fflush(nullptr);
+        std::_Exit(2);
+    }
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (w && *w) ? DisplayKind::sdl : DisplayKind::headless;

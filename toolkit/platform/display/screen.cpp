@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,12 +14,20 @@ SIZEL parse_screen_size() {
     const char* v = std::getenv("TRELLIS_SCREEN");
     if (v && *v) {
         char* end = nullptr;
-        long w = std::strtol(v, &end, 10);
-        if (end && (*end == 'x' || *end == 'X')) {
-            long h = std::strtol(end + 1, nullptr, 10);
-            // Anything outside sane limits falls back to the default rather than failing.
-            if (w >= 64 && h >= 64 && w <= 16384 && h <= 16384) s = SIZEL{static_cast<LONG>(w), static_cast<LONG>(h)};
+        long w = std::strtol(v, &end, 10), h = 0;
+        bool ok = end != v && (*end == 'x' || *end == 'X');
+        if (ok) {
+            const char* hs = end + 1;
+            h = std::strtol(hs, &end, 10);
+            ok = end != hs && *end == 0 && w >= 64 && h >= 64 && w <= 16384 && h <= 16384;
         }
+        // A mistyped size would give a desktop the user did not ask for: say so and stop.
+        if (!ok) {
+            std::fprintf(stderr, "trellis: TRELLIS_SCREEN=%s is not a screen size; use WIDTHxHEIGHT, 64 to 16384 each\n", v);
+            std::fflush(nullptr);
+            std::_Exit(2);
+        }
+        s = SIZEL{static_cast<LONG>(w), static_cast<LONG>(h)};
     }
     return s;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dos/dos.h"
 #include "pm/input.h"
 #include "pm/wm.h"
 
@@ -525,7 +526,7 @@ HMQ WinCreateMsgQueue(HAB hab, LONG) {
     q->h = next_free_handle(s.next_queue, s.queues);
     q->hab = hab;
     q->thread = std::this_thread::get_id();
-    q->tid = static_cast<TID>(::syscall(SYS_gettid));
+    q->tid = dos_current_tid();  // the number of the thread's information block
     s.queues[q->h] = q;
     t_state.queue = q;
     return q->h;
