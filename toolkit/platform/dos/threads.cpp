@@ -23,19 +23,27 @@ std::atomic<TID> g_next_tid{2};
 
 // Threads started here that have not ended, and the ones that ended but nobody waited for
 // as "any thread"; and every numbered thread that is alive, however it was started.
-std::mutex g_mu;
-std::condition_variable g_cv;
-std::map<TID, bool> g_running;
-std::deque<TID> g_ended;
-std::set<TID> g_alive;
+struct Registry {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::map<TID, bool> running;
+    std::deque<TID> ended;
+    std::set<TID> alive;
+};
+// Never destroyed: a thread may still end, and take itself off these lists, while the
+// process runs its exit handlers and destroys its statics.
+Registry& registry() {
+    static Registry* r = new Registry;
+    return *r;
+}
 
 struct ThreadInfo {
     TIB2 tib2{};
     TIB tib{};
     ~ThreadInfo() {
         if (!tib2.tib2_ultid) return;
-        std::lock_guard<std::mutex> g(g_mu);
-        g_alive.erase(tib2.tib2_ultid);
+        std::lock_guard<std::mutex> g(registry().mu);
+        registry().alive.erase(tib2.tib2_ultid);
     }
 };
 
@@ -54,8 +62,8 @@ ThreadInfo& info() {
         static thread_local ThreadInfo block;
         block.tib2.tib2_ultid = assign_tid();
         {
-            std::lock_guard<std::mutex> g(g_mu);
-            g_alive.insert(block.tib2.tib2_ultid);
+            std::lock_guard<std::mutex> g(registry().mu);
+            registry().alive.insert(block.tib2.tib2_ultid);
         }
         block.tib2.tib2_ulpri = 0x200;  // regular class, level 0
         block.tib.tib_ptib2 = &block.tib2;
@@ -84,12 +92,12 @@ struct Start {
 struct EndGuard {
     TID tid;
     ~EndGuard() {
-        std::lock_guard<std::mutex> g(g_mu);
-        g_running.erase(tid);
-        g_alive.erase(tid);
-        g_ended.push_back(tid);
-        if (g_ended.size() > 256) g_ended.pop_front();
-        g_cv.notify_all();
+        std::lock_guard<std::mutex> g(registry().mu);
+        registry().running.erase(tid);
+        registry().alive.erase(tid);
+        registry().ended.push_back(tid);
+        if (registry().ended.size() > 256) registry().ended.pop_front();
+        registry().cv.notify_all();
     }
 };
 
@@ -106,8 +114,8 @@ void* trampoline(void* arg) {
 
 namespace dos {
 bool thread_alive(TID tid) {
-    std::lock_guard<std::mutex> g(g_mu);
-    return g_alive.count(tid) != 0;
+    std::lock_guard<std::mutex> g(registry().mu);
+    return registry().alive.count(tid) != 0;
 }
 }  // namespace dos
 
@@ -127,9 +135,9 @@ APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, ULONG_PTR param, ULONG flag, UL
     pthread_attr_setstacksize(&attr, stack);
     auto* s = new Start{pfn, param, g_next_tid.fetch_add(1)};
     {
-        std::lock_guard<std::mutex> g(g_mu);
-        g_running[s->tid] = true;
-        g_alive.insert(s->tid);
+        std::lock_guard<std::mutex> g(registry().mu);
+        registry().running[s->tid] = true;
+        registry().alive.insert(s->tid);
     }
     TID tid = s->tid;
     pthread_t th;
@@ -137,9 +145,9 @@ APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, ULONG_PTR param, ULONG flag, UL
     pthread_attr_destroy(&attr);
     if (rc != 0) {
         delete s;
-        std::lock_guard<std::mutex> g(g_mu);
-        g_running.erase(tid);
-        g_alive.erase(tid);
+        std::lock_guard<std::mutex> g(registry().mu);
+        registry().running.erase(tid);
+        registry().alive.erase(tid);
         return rc == EAGAIN ? APIRET(ERROR_NO_MORE_THREADS) : APIRET(ERROR_NOT_ENOUGH_MEMORY);
     }
     *ptid = tid;
@@ -149,32 +157,32 @@ APIRET DosCreateThread(PTID ptid, PFNTHREAD pfn, ULONG_PTR param, ULONG flag, UL
 APIRET DosWaitThread(PTID ptid, ULONG option) {
     if (!ptid || option > DCWW_NOWAIT) return ERROR_INVALID_PARAMETER;
     const TID self = dos_current_tid();  // before the lock: a first call numbers the thread under it
-    std::unique_lock<std::mutex> g(g_mu);
+    std::unique_lock<std::mutex> g(registry().mu);
     TID want = *ptid;
     if (want == self) return ERROR_INVALID_THREADID;
     if (want == 0) {
         for (;;) {
-            if (!g_ended.empty()) {
-                *ptid = g_ended.front();
-                g_ended.pop_front();
+            if (!registry().ended.empty()) {
+                *ptid = registry().ended.front();
+                registry().ended.pop_front();
                 return NO_ERROR;
             }
-            if (g_running.empty()) return ERROR_INVALID_THREADID;
+            if (registry().running.empty()) return ERROR_INVALID_THREADID;
             if (option == DCWW_NOWAIT) return ERROR_THREAD_NOT_TERMINATED;
-            g_cv.wait(g);
+            registry().cv.wait(g);
         }
     }
-    if (!g_running.count(want)) {
+    if (!registry().running.count(want)) {
         // A thread that ended before anyone waited is still reported once, so that waiting
         // right after starting a short thread does not depend on who runs first.
-        auto it = std::find(g_ended.begin(), g_ended.end(), want);
-        if (it == g_ended.end()) return ERROR_INVALID_THREADID;
-        g_ended.erase(it);
+        auto it = std::find(registry().ended.begin(), registry().ended.end(), want);
+        if (it == registry().ended.end()) return ERROR_INVALID_THREADID;
+        registry().ended.erase(it);
         return NO_ERROR;
     }
     if (option == DCWW_NOWAIT) return ERROR_THREAD_NOT_TERMINATED;
-    g_cv.wait(g, [&] { return !g_running.count(want); });
-    g_ended.erase(std::remove(g_ended.begin(), g_ended.end(), want), g_ended.end());
+    registry().cv.wait(g, [&] { return !registry().running.count(want); });
+    registry().ended.erase(std::remove(registry().ended.begin(), registry().ended.end(), want), registry().ended.end());
     return NO_ERROR;
 }
 
