@@ -186,40 +186,40 @@ private:
                                                                       : std::string("[[package]]");
     }
 
-    // Checks the keys of one table against its spec; the values it accepts land in `values`,
-    // in spec order, empty where an optional key was left out, and `present` says which keys
+    // Checks the keys of one table against its schema; the values it accepts land in `values`,
+    // in schema order, empty where an optional key was left out, and `present` says which keys
     // were written. Every problem is reported; the caller goes on with what was accepted.
-    void read_keys(const toml::table& table, const TableSpec& spec, bool record, std::vector<std::string>& values,
+    void read_keys(const toml::table& table, const TableSpec& schema, bool record, std::vector<std::string>& values,
                    std::vector<SourcePlace>& places, std::vector<bool>& present) {
-        values.assign(spec.keys.size(), std::string());
-        places.assign(spec.keys.size(), place(table));
-        present.assign(spec.keys.size(), false);
+        values.assign(schema.keys.size(), std::string());
+        places.assign(schema.keys.size(), place(table));
+        present.assign(schema.keys.size(), false);
         for (auto&& [key, node] : table) {
             std::size_t i = 0;
-            while (i < spec.keys.size() && key.str() != spec.keys[i].name) ++i;
-            if (i == spec.keys.size()) {
-                error(place(key), "unknown key \"" + std::string(key.str()) + "\" in " + where(spec, record) +
-                                      "; known keys: " + known_keys(spec));
+            while (i < schema.keys.size() && key.str() != schema.keys[i].name) ++i;
+            if (i == schema.keys.size()) {
+                error(place(key), "unknown key \"" + std::string(key.str()) + "\" in " + where(schema, record) +
+                                      "; known keys: " + known_keys(schema));
                 continue;
             }
             places[i] = place(key);
-            if (spec.keys[i].kind == Kind::Records) present[i] = true;
-            else present[i] = read_value(spec, record, spec.keys[i], key, node, values[i]);
+            if (schema.keys[i].kind == Kind::Records) present[i] = true;
+            else present[i] = read_value(schema, record, schema.keys[i], key, node, values[i]);
         }
-        for (std::size_t i = 0; i < spec.keys.size(); ++i) {
-            const KeySpec& k = spec.keys[i];
+        for (std::size_t i = 0; i < schema.keys.size(); ++i) {
+            const KeySpec& k = schema.keys[i];
             if (k.required && !table.contains(k.name))
-                error(place(table), where(spec, record) + " needs " + k.name + " (" + k.help + ")");
+                error(place(table), where(schema, record) + " needs " + k.name + " (" + k.help + ")");
         }
     }
 
-    static std::string known_keys(const TableSpec& spec) {
+    static std::string known_keys(const TableSpec& schema) {
         std::string s;
-        for (const KeySpec& k : spec.keys) s += (s.empty() ? "" : ", ") + std::string(k.name);
+        for (const KeySpec& k : schema.keys) s += (s.empty() ? "" : ", ") + std::string(k.name);
         return s;
     }
 
-    bool read_value(const TableSpec& spec, bool record, const KeySpec& k, const toml::key& key,
+    bool read_value(const TableSpec& schema, bool record, const KeySpec& k, const toml::key& key,
                     const toml::node& node, std::string& out) {
         const SourcePlace at = place(key);
         const std::string name = k.name;
@@ -229,7 +229,7 @@ private:
             const auto* s = node.as_string();
             if (!s) return error(at, name + " must be a text in quotes"), false;
             out = s->get();
-            if (k.kind == Kind::Text) return check_text(spec, record, k, at, out);
+            if (k.kind == Kind::Text) return check_text(schema, record, k, at, out);
             if (out.empty()) return error(at, name + " must name a folder"), false;
             return true;
         }
@@ -252,14 +252,14 @@ private:
     }
 
     // What the header, its lists and the page scripts' preamble can carry.
-    bool check_text(const TableSpec& spec, bool record, const KeySpec& k, const SourcePlace& at,
+    bool check_text(const TableSpec& schema, bool record, const KeySpec& k, const SourcePlace& at,
                     const std::string& value) {
         const std::string name = k.name;
         std::string problem;
         if (k.required && value.empty()) problem = "must not be empty";
         else if (!(problem = payload_value_problem(value)).empty()) {
         } else if (record && value.find(',') != std::string::npos)
-            problem = "contains \",\", which separates the fields of the header's " + std::string(spec.name) +
+            problem = "contains \",\", which separates the fields of the header's " + std::string(schema.name) +
                       " list: \"" + value + "\"";
         else if (k.in_preamble && value.find('"') != std::string::npos)
             problem = "contains a double quote; every page script receives it between double quotes, so no "
@@ -361,20 +361,20 @@ private:
         }
     }
 
-    void read_record(const toml::table& t, const TableSpec& spec, std::size_t package) {
+    void read_record(const toml::table& t, const TableSpec& schema, std::size_t package) {
         std::vector<std::string> v;
         std::vector<SourcePlace> at;
         std::vector<bool> present;
-        read_keys(t, spec, true, v, at, present);
+        read_keys(t, schema, true, v, at, present);
         std::string number = std::to_string(package);
         std::string entry = number;
-        auto& pieces = fields_[spec.header_field];
+        auto& pieces = fields_[schema.header_field];
         pieces.push_back(Piece{number.size() + 1, place(t)});
         for (std::size_t i = 0; i < v.size(); ++i) {
             entry += "," + v[i];
             pieces.push_back(Piece{v[i].size() + 1, at[i]});
         }
-        auto& list = m_.settings.*spec.list;
+        auto& list = m_.settings.*schema.list;
         list += (list.empty() ? "" : ",") + entry;
     }
 
