@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <sys/statvfs.h>
 
+#include <algorithm>
+
 #include "chooser_fixture.h"
 #include "dialogs/dir_chooser.h"
 #include "installer/placeholders.h"
@@ -183,18 +185,26 @@ TEST_F(DirChooser, FatDrivesShowDirectoryNamesInUpperCase) {
 
 TEST_F(DirChooser, ListsTheMappedDrivesWithTheirFreeMegabytes) {
     NEED_CONTROLS();
+    const char letters[] = {'C', 'D', 'E', 'F'};
+    auto host_mb = [&](char letter) {
+        struct statvfs vs {};
+        EXPECT_EQ(statvfs(host(letter).c_str(), &vs), 0);
+        return static_cast<double>(vs.f_bavail) * static_cast<double>(vs.f_frsize) / 1048576.0;
+    };
+    // The disk is shared with other programs (and other tests) whose files come and go, so
+    // the host's figure is taken before and after the chooser takes its own.
+    double before[4], after[4];
+    for (int i = 0; i < 4; ++i) before[i] = host_mb(letters[i]);
     build_page();
     set_up_chooser();
     auto drives = drive_rows();
+    for (int i = 0; i < 4; ++i) after[i] = host_mb(letters[i]);
     ASSERT_EQ(drives.size(), 4u);
-    const char letters[] = {'C', 'D', 'E', 'F'};
     for (std::size_t i = 0; i < drives.size(); ++i) {
         EXPECT_EQ(drives[i].first, letters[i]);
-        struct statvfs vs {};
-        ASSERT_EQ(statvfs(host(letters[i]).c_str(), &vs), 0);
-        double host_mb = static_cast<double>(vs.f_bavail) * static_cast<double>(vs.f_frsize) / 1048576.0;
-        // Other programs use the same disk meanwhile.
-        EXPECT_NEAR(static_cast<double>(drives[i].second), host_mb, 64.0) << letters[i];
+        const double shown = static_cast<double>(drives[i].second);
+        EXPECT_GE(shown, std::min(before[i], after[i]) - 64.0) << letters[i];
+        EXPECT_LE(shown, std::max(before[i], after[i]) + 64.0) << letters[i];
     }
 }
 
