@@ -25,7 +25,7 @@ inline int score_rep(int len, int k) { return len * 8 - (k == 0 ? 8 : 10); }
 
 AceEncoder::AceEncoder(const AceEncoderTuning& tuning)
     : tuning_(tuning), mf_(std::make_unique<AceMatchFinder>()) {
-    tokens_.reserve(kBlockSymbols);
+    tokens_.reserve(ACE_BLOCK_SYMBOLS_MAX);
     std::memset(main_freq_, 0, sizeof main_freq_);
     std::memset(len_freq_, 0, sizeof len_freq_);
 }
@@ -86,12 +86,12 @@ AceEncoder::Match AceEncoder::find(int32_t pos, int32_t end, int depth) {
     if (maxlen < 2) return best;
     const unsigned char* buf = mf_->data();
     const int32_t floor = mf_->floor();
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < ACE_RECENT_DISTANCES; ++k) {
         uint32_t dv = recent_[(newest_ - k) & 3];
         int32_t c = pos - static_cast<int32_t>(dv) - 1;
         if (c < floor || dv >= static_cast<uint32_t>(AceMatchFinder::kMaxDistance)) continue;
-        int e = rep_extra(k);
-        int len = mf_->match_length(c, pos, std::min(maxlen, 255 + e));
+        int e = ace_recent_extra(k);
+        int len = mf_->match_length(c, pos, std::min(maxlen, ACE_LENGTH_SYMBOLS - 1 + e));
         if (len < e) continue;
         int sc = score_rep(len, k);
         if (sc > best.score) best = Match{len, k, dv, sc};
@@ -103,9 +103,9 @@ AceEncoder::Match AceEncoder::find(int32_t pos, int32_t end, int depth) {
         int len = mf_->match_length(c, pos, maxlen);
         if (len <= longest) return true;
         uint32_t dv = static_cast<uint32_t>(pos - c - 1);
-        int e = new_distance_extra(dv);
+        int e = ace_new_distance_extra(dv);
         if (len < e) return true;
-        len = std::min(len, 255 + e);
+        len = std::min(len, ACE_LENGTH_SYMBOLS - 1 + e);
         longest = len;
         for (uint32_t r : recent_)
             if (r == dv) return true;  // the recent-distance pass scored this one already
