@@ -25,7 +25,7 @@ bool any_frame_visible() {
     for (HWND w : children_of(HWND_DESKTOP)) {
         char cls[8] = "";
         WinQueryClassName(w, sizeof cls, cls);
-        if (std::strcmp(cls, "#1") == 0 && WinIsWindowVisible(w)) return true;
+        if (std::strcmp(cls, WC_FRAME) == 0 && WinIsWindowVisible(w)) return true;
     }
     return false;
 }
@@ -56,7 +56,7 @@ MRESULT minmax(HWND client, MPARAM mp1) {
     if (box->count == 1 && box->items[0].type == TYPEBOX) {
         if (BoxRecord* inner = box_of(box->items[0].hwnd))
             for (int i = 0; i < inner->count; ++i)
-                if (class_is(inner->items[i].hwnd, "#40")) notebook_layout_pages(inner->items[i].hwnd);
+                if (class_is(inner->items[i].hwnd, WC_NOTEBOOK)) notebook_layout_pages(inner->items[i].hwnd);
     }
     WinShowWindow(client, TRUE);
     if ((swp->fl & SWP_RESTORE) && !box->titlebar_wanted && box->titlebar)
