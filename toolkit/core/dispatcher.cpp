@@ -273,10 +273,10 @@ int dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             break;
         }
         case WM_CONTROL: {
-            ULONG code = scroll ? 2 : SHORT2FROMMP(mp1);
+            ULONG code = scroll ? TL_NOTIFY_VALUE : SHORT2FROMMP(mp1);
             if (scroll) {
-                if (h.message != 2) break;
-            } else if (!(h.message == code || (h.message == 2 && code == 1))) {
+                if (h.message != TL_NOTIFY_VALUE) break;
+            } else if (!(h.message == code || (h.message == TL_NOTIFY_VALUE && code == TL_NOTIFY_SELECT))) {
                 break;
             }
             ULONG ctlid = SHORT1FROMMP(mp1);
@@ -338,8 +338,8 @@ int dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 }
                 return as<FTreeSel>(h.signalfunction)(h.window, item, record_title(item), h.data, record_data(item));
             }
-            case 1: {
-                if (class_is(h.window, "#38")) {
+            case TL_NOTIFY_SELECT: {
+                if (class_is(h.window, WC_SLIDER)) {
                     if (h.window != hwnd && h.window != control) return result;
                     long v = slider_value(h.window);
                     bool report;
@@ -360,7 +360,7 @@ int dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 int index = (SHORT)SHORT1FROMMR(WinSendMsg(h.window, LM_QUERYSELECTION, MPFROMSHORT((USHORT)LIT_CURSOR), 0));
                 char text[501] = {0};
                 WinSendMsg(h.window, LM_QUERYITEMTEXT, MPFROM2SHORT((USHORT)index, 500), MPFROMP(text));
-                if (ctlid != 0 && class_is(h.window, "#2")) {
+                if (ctlid != 0 && class_is(h.window, WC_COMBOBOX)) {
                     char current[501] = {0};
                     WinQueryWindowText(h.window, 500, current);
                     if (current[0] && text[0] && std::strncmp(current, text, 500) == 0)
@@ -370,7 +370,7 @@ int dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 }
                 return result;
             }
-            case 2: {
+            case TL_NOTIFY_VALUE: {
                 if (!scroll) {
                     if (h.window != hwnd && h.window != control) return result;
                     long v = slider_value(h.window);
@@ -414,7 +414,7 @@ int dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 void press_click_default(HWND button) {
-    if (!class_is(button, "#3")) {
+    if (!class_is(button, WC_BUTTON)) {
         WinSetFocus(HWND_DESKTOP, button);
         return;
     }
