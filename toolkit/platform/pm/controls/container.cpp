@@ -883,13 +883,19 @@ void on_setfocus(HWND hwnd, Cnr& c, MPARAM mp2) {
     notify_owner(hwnd, c.focus ? CN_SETFOCUS : CN_KILLFOCUS, MPFROMHWND(hwnd));
 }
 
-// All or nothing: one record that is not ours or still inserted frees none.
-bool free_records(Cnr& c, PRECORDCORE* list, ULONG n) {
+// All or nothing: one of the list that is not ours or is still inserted frees none.
+template <class T, class Owned, class Inserted, class Free>
+bool free_listed(T* list, ULONG n, Owned owned, Inserted in_use, Free free_one) {
     if (!list && n) return false;
     for (ULONG i = 0; i < n; ++i)
-        if (!owns(c, list[i]) || inserted(c, list[i])) return false;
-    for (ULONG i = 0; i < n; ++i) free_record(c, list[i]);
+        if (!owned(list[i]) || in_use(list[i])) return false;
+    for (ULONG i = 0; i < n; ++i) free_one(list[i]);
     return true;
+}
+
+bool free_records(Cnr& c, PRECORDCORE* list, ULONG n) {
+    return free_listed(list, n, [&](PRECORDCORE r) { return owns(c, r); }, [&](PRECORDCORE r) { return inserted(c, r); },
+                       [&](PRECORDCORE r) { free_record(c, r); });
 }
 
 PRECORDCORE query_emphasis(Cnr& c, PRECORDCORE start, ULONG mask) {
@@ -955,13 +961,9 @@ bool set_cnrinfo(HWND hwnd, Cnr& c, const CNRINFO* in, ULONG f) {
     return true;
 }
 
-// All or nothing, as for records.
 bool free_columns(Cnr& c, PFIELDINFO* list, ULONG n) {
-    if (!list && n) return false;
-    for (ULONG i = 0; i < n; ++i)
-        if (!column_owned(c, list[i]) || column_inserted(c, list[i])) return false;
-    for (ULONG i = 0; i < n; ++i) free_column(c, list[i]);
-    return true;
+    return free_listed(list, n, [&](PFIELDINFO f) { return column_owned(c, f); },
+                       [&](PFIELDINFO f) { return column_inserted(c, f); }, [&](PFIELDINFO f) { free_column(c, f); });
 }
 
 // The number of columns afterwards, 0 when nothing was inserted.
