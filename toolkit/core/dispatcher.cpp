@@ -11,6 +11,8 @@ namespace tl {
 
 namespace {
 
+constexpr LONG kKeyDown = 0x8000;  // in WinGetKeyState's answer
+
 // Process-wide memories of the rules that must not report the same thing twice.
 std::mutex memory_mutex;
 HWND last_slider1_window = 0, last_slider2_window = 0;
@@ -236,9 +238,9 @@ int dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_MOUSEMOVE:
             if (matches_with_capture(h, hwnd)) {
                 int state = 0;
-                if (WinGetKeyState(HWND_DESKTOP, VK_BUTTON1) & 0x8000) state |= 1;
-                if (WinGetKeyState(HWND_DESKTOP, VK_BUTTON2) & 0x8000) state |= 2;
-                if (WinGetKeyState(HWND_DESKTOP, VK_BUTTON3) & 0x8000) state |= 4;
+                if (WinGetKeyState(HWND_DESKTOP, VK_BUTTON1) & kKeyDown) state |= 1;
+                if (WinGetKeyState(HWND_DESKTOP, VK_BUTTON2) & kKeyDown) state |= 2;
+                if (WinGetKeyState(HWND_DESKTOP, VK_BUTTON3) & kKeyDown) state |= 4;
                 int x = (SHORT)SHORT1FROMMP(mp1);
                 int y = window_height(hwnd) - (SHORT)SHORT2FROMMP(mp1);
                 return as<F5>(h.signalfunction)(h.window, x, y, state, h.data);
@@ -250,7 +252,7 @@ int dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 if (flags & KC_KEYUP) break;
                 char ch = (flags & KC_CHAR) ? (char)(mp2 & 0xFF) : 0;
                 int vk = (flags & KC_VIRTUALKEY) ? SHORT2FROMMP(mp2) : SHORT1FROMMP(mp2) + 128;
-                return as<FKey>(h.signalfunction)(h.window, ch, vk, flags & 0x38, h.data);
+                return as<FKey>(h.signalfunction)(h.window, ch, vk, flags & (KC_SHIFT | KC_CTRL | KC_ALT), h.data);
             }
             break;
         case WM_CLOSE:
