@@ -129,7 +129,7 @@ MRESULT client_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (mp1) reinterpret_cast<TL_CALL_FUNC>(mp1)(PVOIDFROMMP(mp2));
         break;
     case WM_CHAR:
-        if (SHORT1FROMMP(mp2) == 9) {
+        if (SHORT1FROMMP(mp2) == '\t') {
             if (!is_key_up(mp1)) {
                 if (SHORT1FROMMP(mp1) & KC_SHIFT)
                     focus_previous(hwnd);

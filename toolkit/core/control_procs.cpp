@@ -226,11 +226,11 @@ MRESULT control_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_CHAR: {
         if (dispatch(hwnd, msg, mp1, mp2) == 1) return 1;
         USHORT ch = SHORT1FROMMP(mp2);
-        if (ch == 9) {
+        if (ch == '\t') {
             if (!is_key_up(mp1)) tab(hwnd, mp1);
             return 0;
         }
-        if (ch == 13 && !is_key_up(mp1)) {
+        if (ch == '\r' && !is_key_up(mp1)) {
             WindowRecord* rec = plain_of(hwnd);
             if (rec && rec->clickdefault) press_click_default(rec->clickdefault);
             break;
@@ -260,11 +260,11 @@ MRESULT combo_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (mouse_move_handling(hwnd, mp1, mp2)) return 0;
     } else if (msg == WM_CHAR) {
         USHORT ch = SHORT1FROMMP(mp2);
-        if (ch == 9) {
+        if (ch == '\t') {
             if (!is_key_up(mp1)) tab(hwnd, mp1);
             return 0;
         }
-        if (ch == 13 && !is_key_up(mp1)) {
+        if (ch == '\r' && !is_key_up(mp1)) {
             WindowRecord* rec = plain_of(hwnd);
             if (rec && rec->clickdefault) press_click_default(rec->clickdefault);
         }
@@ -383,7 +383,7 @@ MRESULT container_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return 0;
     }
     case WM_CHAR:
-        if (SHORT1FROMMP(mp2) == 9) {
+        if (SHORT1FROMMP(mp2) == '\t') {
             if (!is_key_up(mp1)) tab(hwnd, mp1);
             return 0;
         }
