@@ -188,7 +188,7 @@ void set_hilite(HWND hwnd, Button& b, bool on) {
     redraw(hwnd);
 }
 
-MRESULT EXPENTRY_button(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT button_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Button* b = g_buttons.get(hwnd);
     if (!b && msg != WM_CREATE) return WinDefWindowProc(hwnd, msg, mp1, mp2);
     switch (msg) {
@@ -336,6 +336,6 @@ MRESULT EXPENTRY_button(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-void register_button(HAB hab) { WinRegisterClass(hab, WC_BUTTON, EXPENTRY_button, CS_PUBLIC | CS_SIZEREDRAW, 4); }
+void register_button(HAB hab) { WinRegisterClass(hab, WC_BUTTON, button_proc, CS_PUBLIC | CS_SIZEREDRAW, 4); }
 
 }  // namespace ctl

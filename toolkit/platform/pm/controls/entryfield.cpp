@@ -241,7 +241,7 @@ void paint(HWND hwnd, Entry& e) {
     }
 }
 
-MRESULT EXPENTRY_entry(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT entry_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Entry* e = g_entries.get(hwnd);
     if (!e && msg != WM_CREATE) return WinDefWindowProc(hwnd, msg, mp1, mp2);
     switch (msg) {
@@ -380,6 +380,6 @@ MRESULT EXPENTRY_entry(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-void register_entryfield(HAB hab) { WinRegisterClass(hab, WC_ENTRYFIELD, EXPENTRY_entry, CS_PUBLIC | CS_SIZEREDRAW, 4); }
+void register_entryfield(HAB hab) { WinRegisterClass(hab, WC_ENTRYFIELD, entry_proc, CS_PUBLIC | CS_SIZEREDRAW, 4); }
 
 }  // namespace ctl

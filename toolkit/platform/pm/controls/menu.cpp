@@ -497,7 +497,7 @@ MRESULT insert_item(HWND hwnd, Menu& m, const MENUITEM* mi, const char* text) {
     return static_cast<MRESULT>(at);
 }
 
-MRESULT EXPENTRY_menu(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT menu_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Menu* m = g_menus.get(hwnd);
     if (!m && msg != WM_CREATE) return WinDefWindowProc(hwnd, msg, mp1, mp2);
     switch (msg) {
@@ -684,7 +684,7 @@ MRESULT EXPENTRY_menu(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-void register_menu(HAB hab) { WinRegisterClass(hab, WC_MENU, EXPENTRY_menu, CS_PUBLIC | CS_SIZEREDRAW | CS_SAVEBITS, 4); }
+void register_menu(HAB hab) { WinRegisterClass(hab, WC_MENU, menu_proc, CS_PUBLIC | CS_SIZEREDRAW | CS_SAVEBITS, 4); }
 
 }  // namespace ctl
 

@@ -186,7 +186,7 @@ void paint(HWND hwnd, Book& b) {
     }
 }
 
-MRESULT EXPENTRY_book(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT book_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Book* b = g_books.get(hwnd);
     if (!b && msg != WM_CREATE) return WinDefWindowProc(hwnd, msg, mp1, mp2);
     switch (msg) {
@@ -351,6 +351,6 @@ MRESULT EXPENTRY_book(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-void register_notebook(HAB hab) { WinRegisterClass(hab, WC_NOTEBOOK, EXPENTRY_book, CS_PUBLIC | CS_SIZEREDRAW | CS_CLIPCHILDREN, 4); }
+void register_notebook(HAB hab) { WinRegisterClass(hab, WC_NOTEBOOK, book_proc, CS_PUBLIC | CS_SIZEREDRAW | CS_CLIPCHILDREN, 4); }
 
 }  // namespace ctl

@@ -136,7 +136,7 @@ void track_thumb(HWND hwnd, Scroll& s, POINTL p) {
     report(hwnd, SB_SLIDERTRACK, pos);
 }
 
-MRESULT EXPENTRY_scroll(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT scroll_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Scroll* s = g_scrolls.get(hwnd);
     if (!s && msg != WM_CREATE) return WinDefWindowProc(hwnd, msg, mp1, mp2);
     switch (msg) {
@@ -254,6 +254,6 @@ MRESULT EXPENTRY_scroll(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-void register_scrollbar(HAB hab) { WinRegisterClass(hab, WC_SCROLLBAR, EXPENTRY_scroll, CS_PUBLIC | CS_SIZEREDRAW, 4); }
+void register_scrollbar(HAB hab) { WinRegisterClass(hab, WC_SCROLLBAR, scroll_proc, CS_PUBLIC | CS_SIZEREDRAW, 4); }
 
 }  // namespace ctl

@@ -133,7 +133,7 @@ void paint(HWND hwnd, Slider& s) {
     if (s.focus && !readonly(hwnd)) look::focus_frame(hps, look::inset(r, 1));
 }
 
-MRESULT EXPENTRY_slider(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT slider_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Slider* s = g_sliders.get(hwnd);
     if (!s && msg != WM_CREATE) return WinDefWindowProc(hwnd, msg, mp1, mp2);
     switch (msg) {
@@ -251,6 +251,6 @@ MRESULT EXPENTRY_slider(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-void register_slider(HAB hab) { WinRegisterClass(hab, WC_SLIDER, EXPENTRY_slider, CS_PUBLIC | CS_SIZEREDRAW, 4); }
+void register_slider(HAB hab) { WinRegisterClass(hab, WC_SLIDER, slider_proc, CS_PUBLIC | CS_SIZEREDRAW, 4); }
 
 }  // namespace ctl
