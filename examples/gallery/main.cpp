@@ -10,8 +10,8 @@
 #include <thread>
 #include <chrono>
 
-#include "automation/automation.h"
-#include "platform.h"
+#include "toolkit/platform/automation/automation.h"
+#include "toolkit/platform/platform.h"
 #include "toolkit/trellis.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Bitmap buttons made from an icon file's contents show that icon.
 #include <cstdint>
 #include <vector>
-#include "fixture.h"
+#include "tests/toolkit/fixture.h"
 
 using namespace tltest;
 

@@ -1,5 +1,5 @@
 // Exact rectangles of packed windows after a layout, in top-left coordinates.
-#include "fixture.h"
+#include "tests/toolkit/fixture.h"
 
 using namespace tltest;
 

@@ -1,6 +1,6 @@
 // Scroll boxes: the parts' layout, the scroll ranges, the five scroll commands moving the
 // content, and notebook pages in their order.
-#include "fixture.h"
+#include "tests/toolkit/fixture.h"
 #include "toolkit/platform/automation/automation.h"
 
 using namespace tltest;

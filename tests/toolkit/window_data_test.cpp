@@ -1,5 +1,5 @@
 // Named window data: case-insensitive names, 0 as absence, records created on demand.
-#include "fixture.h"
+#include "tests/toolkit/fixture.h"
 
 using namespace tltest;
 

@@ -1,6 +1,6 @@
 // Menus: the item messages, popup menus shown with WinPopupMenu and used by mouse and
 // keys, submenus, disabled and checked items, action bars, WM_COMMAND and WM_MENUEND.
-#include "controls_test_util.h"
+#include "tests/platform/controls/controls_test_util.h"
 
 using namespace ctltest;
 

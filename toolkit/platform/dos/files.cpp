@@ -1,5 +1,5 @@
 // Files and folders: open, read, write, seek, delete, move, copy, directories, path status.
-#include "internal.h"
+#include "toolkit/platform/dos/internal.h"
 
 #include <cerrno>
 #include <cstring>

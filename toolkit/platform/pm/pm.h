@@ -16,10 +16,10 @@
 // and the graphics (gpi/gpi.h) build on them. Colour indexes (CLR_*) and text flags (DT_*)
 // belong to gpi/gpi.h, which this header includes when it is there.
 #pragma once
-#include "types.h"
+#include "toolkit/platform/types.h"
 
 #if __has_include("gpi/gpi.h")
-#include "gpi/gpi.h"
+#include "toolkit/platform/gpi/gpi.h"
 #endif
 
 typedef LHANDLE HENUM;

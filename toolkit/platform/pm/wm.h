@@ -17,8 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "display/region.h"
-#include "pm/pm.h"
+#include "toolkit/platform/display/region.h"
+#include "toolkit/platform/pm/pm.h"
 
 namespace pm {
 

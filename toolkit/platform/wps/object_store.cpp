@@ -1,7 +1,7 @@
 // The object store behind WinCreateObject.
-#include "wps.h"
+#include "toolkit/platform/wps/wps.h"
 
-#include "../dos/dos.h"
+#include "toolkit/platform/dos/dos.h"
 
 #include <algorithm>
 #include <cstdlib>

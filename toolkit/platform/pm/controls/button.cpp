@@ -2,9 +2,9 @@
 // radio buttons and their group, bitmap buttons ("#id" names the bitmap resource). A click
 // by mouse, space or Enter reaches the owner as PM sends it: push buttons post WM_COMMAND,
 // the others send WM_CONTROL with BN_CLICKED.
-#include "classes.h"
-#include "control_state.h"
-#include "look.h"
+#include "toolkit/platform/pm/controls/classes.h"
+#include "toolkit/platform/pm/controls/control_state.h"
+#include "toolkit/platform/pm/controls/look.h"
 #include <algorithm>
 #include <cstdlib>
 #include <vector>

@@ -1,9 +1,9 @@
 // The colour wheel ("ColorSelectClass"): hue round a circle and saturation outwards from
 // its centre, with a value (brightness) bar beside it. A colour set by CSM_SETRGB is kept
 // exactly; the user's changes are reported to the owner as CSN_RGBCHANGED, 0x00RRGGBB.
-#include "classes.h"
-#include "control_state.h"
-#include "look.h"
+#include "toolkit/platform/pm/controls/classes.h"
+#include "toolkit/platform/pm/controls/control_state.h"
+#include "toolkit/platform/pm/controls/look.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>

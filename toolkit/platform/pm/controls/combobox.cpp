@@ -2,9 +2,9 @@
 // below it inside the combo box's own window, or stays open (CBS_SIMPLE). The combo box
 // answers the list box messages by handing them to its list, and tells its owner of
 // typing (CBN_EFCHANGE) and of list choices (CBN_LBSELECT).
-#include "classes.h"
-#include "control_state.h"
-#include "look.h"
+#include "toolkit/platform/pm/controls/classes.h"
+#include "toolkit/platform/pm/controls/control_state.h"
+#include "toolkit/platform/pm/controls/look.h"
 #include <algorithm>
 
 namespace ctl {

@@ -1,9 +1,9 @@
 // WC_ENTRYFIELD "#6": one line of editable text with a cursor and a selection that follow
 // the mouse and the keys, horizontal scrolling, a text limit (32 characters until
 // EM_SETTEXTLIMIT), hidden text for passwords, and the clipboard.
-#include "classes.h"
-#include "control_state.h"
-#include "look.h"
+#include "toolkit/platform/pm/controls/classes.h"
+#include "toolkit/platform/pm/controls/control_state.h"
+#include "toolkit/platform/pm/controls/look.h"
 #include <algorithm>
 #include <cctype>
 

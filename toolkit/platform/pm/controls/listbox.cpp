@@ -1,9 +1,9 @@
 // WC_LISTBOX "#7": a list of text items with single or multiple selection, a selection
 // cursor, a vertical scroll bar, keyboard and mouse selection, and the LN_* notifications.
 // Indexes travel as 16-bit values; the LIT_* specials are negative.
-#include "classes.h"
-#include "control_state.h"
-#include "look.h"
+#include "toolkit/platform/pm/controls/classes.h"
+#include "toolkit/platform/pm/controls/control_state.h"
+#include "toolkit/platform/pm/controls/look.h"
 #include <algorithm>
 #include <cctype>
 #include <cstring>

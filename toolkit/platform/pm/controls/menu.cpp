@@ -3,9 +3,9 @@
 // a popup shown by WinPopupMenu) holds the pointer capture and the focus for every menu
 // open below it. A chosen item is posted to the owner as WM_COMMAND; each menu that closes
 // is reported with WM_MENUEND.
-#include "classes.h"
-#include "control_state.h"
-#include "look.h"
+#include "toolkit/platform/pm/controls/classes.h"
+#include "toolkit/platform/pm/controls/control_state.h"
+#include "toolkit/platform/pm/controls/look.h"
 #include <algorithm>
 #include <cctype>
 #include <cstring>

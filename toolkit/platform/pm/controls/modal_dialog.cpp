@@ -1,8 +1,8 @@
 // The frame, client and modal loop shared by the message box and the file dialog.
-#include "modal_dialog.h"
-#include "classes.h"
-#include "control_state.h"
-#include "look.h"
+#include "toolkit/platform/pm/controls/modal_dialog.h"
+#include "toolkit/platform/pm/controls/classes.h"
+#include "toolkit/platform/pm/controls/control_state.h"
+#include "toolkit/platform/pm/controls/look.h"
 #include <algorithm>
 #include <vector>
 

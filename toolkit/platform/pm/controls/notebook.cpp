@@ -2,9 +2,9 @@
 // a window per page, which the notebook shows in its page area while that page is on top.
 // Turning a page tells the owner twice: BKN_PAGESELECTEDPENDING (it may refuse by zeroing
 // ulPageIdNew) and BKN_PAGESELECTED.
-#include "classes.h"
-#include "control_state.h"
-#include "look.h"
+#include "toolkit/platform/pm/controls/classes.h"
+#include "toolkit/platform/pm/controls/control_state.h"
+#include "toolkit/platform/pm/controls/look.h"
 #include <algorithm>
 #include <cstring>
 #include <vector>

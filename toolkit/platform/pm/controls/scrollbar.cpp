@@ -1,9 +1,9 @@
 // WC_SCROLLBAR "#8": arrows, a shaft and a thumb that report the user's scrolling to the
 // owner as WM_VSCROLL / WM_HSCROLL (mp2: position and SB_* command). The owner decides
 // the new position and sets it with SBM_SETPOS; only a dragged thumb moves by itself.
-#include "classes.h"
-#include "control_state.h"
-#include "look.h"
+#include "toolkit/platform/pm/controls/classes.h"
+#include "toolkit/platform/pm/controls/control_state.h"
+#include "toolkit/platform/pm/controls/look.h"
 #include <algorithm>
 
 namespace ctl {

@@ -1,9 +1,9 @@
 // WC_SLIDER "#38": an arm on a shaft, positioned in increments of its scale or in pixels
 // along the shaft. The user drags or clicks it (unless SLS_READONLY); the owner hears
 // SLN_SLIDERTRACK while it moves and SLN_CHANGE when it settles.
-#include "classes.h"
-#include "control_state.h"
-#include "look.h"
+#include "toolkit/platform/pm/controls/classes.h"
+#include "toolkit/platform/pm/controls/control_state.h"
+#include "toolkit/platform/pm/controls/look.h"
 #include <algorithm>
 #include <cmath>
 

@@ -1,9 +1,9 @@
 // WC_SPINBUTTON "#32": an entry field child with up and down arrows beside it, spinning a
 // number between limits (or through an array of texts). Arrows, the Up and Down keys and
 // typing all reach the owner as SPBN_* notifications.
-#include "classes.h"
-#include "control_state.h"
-#include "look.h"
+#include "toolkit/platform/pm/controls/classes.h"
+#include "toolkit/platform/pm/controls/control_state.h"
+#include "toolkit/platform/pm/controls/look.h"
 #include <algorithm>
 #include <cctype>
 #include <mutex>

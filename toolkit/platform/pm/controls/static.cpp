@@ -1,8 +1,8 @@
 // WC_STATIC "#5": texts with DT_* alignment and word break, group boxes with their title in
 // the frame line, bitmaps and icons set with SM_SETHANDLE, and filled or framed rectangles.
-#include "classes.h"
-#include "control_state.h"
-#include "look.h"
+#include "toolkit/platform/pm/controls/classes.h"
+#include "toolkit/platform/pm/controls/control_state.h"
+#include "toolkit/platform/pm/controls/look.h"
 #include <algorithm>
 #include <cstdlib>
 
