@@ -6,6 +6,7 @@
 
 #include "automation/automation.h"
 #include "display/screen.h"
+#include "tray_pixels.h"
 
 using namespace tltest;
 
@@ -33,16 +34,6 @@ HWND tray_window(bool visible) {
     return automation::find_window(q);
 }
 
-// Pixels of r (desktop coordinates) that are not the tray's face or bevel: the icon's.
-int icon_pixels(const RECTL& r) {
-    int n = 0;
-    for (LONG y = r.yBottom; y < r.yTop; ++y)
-        for (LONG x = r.xLeft; x < r.xRight; ++x) {
-            std::uint32_t p = screen_pixel(x, y) & 0xFFFFFF;
-            if (p != 0xCCCCCC && p != 0xFFFFFF && p != 0x808080) ++n;
-        }
-    return n;
-}
 
 class TrayIcon : public Toolkit {
 protected:
@@ -72,7 +63,7 @@ TEST_F(TrayIcon, ShownClickedAndRemoved) {
     RECTL r = automation::rect_on_screen(tray);
     EXPECT_EQ(r.xRight, sw);
     EXPECT_EQ(r.yBottom, 0);
-    EXPECT_GT(icon_pixels(r), 30) << "the icon is not on the desktop";
+    EXPECT_GT(trellis_test::tray_icon_pixels(r), 30) << "the icon is not on the desktop";
     EXPECT_EQ(LONGFROMMR(WinSendMsg(tl::g.hidden, WM_QUERYICON, 0, 0)), icon);
 
     // A person's clicks on the icon, left and then right, reach the window's handlers.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "display/screen.h"
+#include "tray_pixels.h"
 #include "gpi/gpi.h"
 
 using namespace pmtest;
@@ -44,16 +45,6 @@ protected:
         WinQueryWindowPos(h, &swp);
         return RECTL{swp.x, swp.y, swp.x + swp.cx, swp.y + swp.cy};
     }
-    // Pixels in r that are neither the tray's face nor its bevel.
-    static int icon_pixels(const RECTL& r) {
-        int n = 0;
-        for (LONG y = r.yBottom; y < r.yTop; ++y)
-            for (LONG x = r.xLeft; x < r.xRight; ++x) {
-                std::uint32_t p = screen_pixel(x, y) & 0xFFFFFF;
-                if (p != 0xCCCCCC && p != 0xFFFFFF && p != 0x808080) ++n;
-            }
-        return n;
-    }
     // (window, message, desktop x, desktop y) of the tray's clicks that reached our windows.
     struct Event {
         HWND hwnd;
@@ -87,7 +78,7 @@ TEST_F(Tray, ShowsIconsInTheCornerHandsClicksBackAndTakesThemAway) {
     RECTL one = rect_of(tray);
     EXPECT_EQ(one.xRight, sw);
     EXPECT_EQ(one.yBottom, 0);
-    EXPECT_GT(icon_pixels(one), 30) << "the icon is not drawn";
+    EXPECT_GT(trellis_test::tray_icon_pixels(one), 30) << "the icon is not drawn";
 
     // A second window's icon goes beside it; the first window showing another replaces its own.
     WinPostMsg(tray, kAdd, MPFROMHWND(other), MPFROMLONG(icon));
