@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "display/png.h"
+#include "platform.h"
 #include "test_support.h"
 
 namespace {
@@ -95,6 +96,84 @@ TEST(Gallery, ChoosersAnswerThroughTheButtons) {
                              "exit 0\n");
     std::string cmd = test_drives(scratch) + "TRELLIS_DISPLAY=headless TRELLIS_DRIVER='" + script.string() + "' '" + bin.string() +
                       "' 2>'" + (scratch.path() / "driver.log").string() + "'";
+    int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), 0) << trellis_test::read_file(scratch.path() / "driver.log");
+}
+
+// The second window: the whole desktop, so that the tray icon is in the picture too.
+TEST(Gallery, ToolkitWindowScreenshotMatchesTheCheckedPicture) {
+    std::filesystem::path bin = GALLERY_EXE;
+    std::filesystem::path ref = GALLERY_TOOLKIT_REFERENCE;
+    trellis_test::ScratchDir scratch;
+    std::filesystem::path shot = scratch.path() / "toolkit.png";
+    std::string cmd = test_drives(scratch) + "TRELLIS_DISPLAY=headless TRELLIS_SCREEN=1024x768 '" + bin.string() +
+                      "' --toolkit --screenshot '" + shot.string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    Image got, want;
+    ASSERT_TRUE(load(shot, &got)) << shot;
+    ASSERT_TRUE(load(ref, &want)) << ref;
+    ASSERT_EQ(got.w, want.w);
+    ASSERT_EQ(got.h, want.h);
+    size_t off = differing(got, want, 40);
+    EXPECT_LT(off, got.px.size() / 200) << off << " of " << got.px.size() << " pixels differ";
+}
+
+// Files below `dir` with the extension `ext`.
+int count_files(const std::filesystem::path& dir, const std::string& ext) {
+    int n = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec); !ec && it != std::filesystem::recursive_directory_iterator(); ++it)
+        if (it->path().extension() == ext) ++n;
+    return n;
+}
+
+// A person's clicks on the toolkit window: an option in the scroll box, the tray icon with
+// both buttons, and File > Print through the printer dialog, which prints the drawing.
+TEST(Gallery, ToolkitWindowAnswersClicksOnTheTrayIconAndPrints) {
+    std::filesystem::path bin = GALLERY_EXE;
+    trellis_test::ScratchDir scratch;
+    const std::string drives = test_drives(scratch);
+    // The printer the dialog offers, in the user profile on the test's drive C:.
+    setenv("TRELLIS_DRIVES", ("C=" + (scratch.path() / "C").string() + ";D=" + (scratch.path() / "D").string()).c_str(), 1);
+    ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "PM_SPOOLER_PRINTER", "Gallery", "LPT1;IBMNULL;GALLERYQ;;"));
+    ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "PM_SPOOLER", "PRINTER", "Gallery;"));
+    std::filesystem::path script = scratch.path() / "toolkit.txt", printed = scratch.path() / "print";
+    trellis_test::write_file(script,
+                             "wait window title=\"Trellis Toolkit Gallery\"\n"
+                             "wait idle\n"
+                             "click text=\"Option 2\"\n"
+                             "wait text \"Option 2 is on.\"\n"
+                             "click class=\"TrellisTray\" at=15,15\n"
+                             "wait text \"The tray icon was clicked with button 1.\"\n"
+                             "rightclick class=\"TrellisTray\" at=15,15\n"
+                             "wait text \"The tray icon was clicked with button 2.\"\n"
+                             "click class=\"#4\" at=20,10\n"
+                             "wait idle\n"
+                             "click class=\"#4\"\n"
+                             "wait window title=\"Choose Printer\"\n"
+                             "click text=\"Ok\"\n"
+                             "wait text \"Printed the drawing.\"\n"
+                             "exit 0\n");
+    std::string cmd = drives + "TRELLIS_DISPLAY=headless TRELLIS_PRINT_DIR='" + printed.string() + "' TRELLIS_DRIVER='" +
+                      script.string() + "' '" + bin.string() + "' --toolkit 2>'" + (scratch.path() / "driver.log").string() + "'";
+    int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    ASSERT_EQ(WEXITSTATUS(rc), 0) << trellis_test::read_file(scratch.path() / "driver.log");
+    EXPECT_EQ(count_files(printed, ".png"), 1) << "one page";
+    EXPECT_EQ(count_files(printed, ".pdf"), 1) << "one document";
+}
+
+// Without a tray the window says so instead of showing an icon.
+TEST(Gallery, ToolkitWindowWithoutATraySaysSo) {
+    std::filesystem::path bin = GALLERY_EXE;
+    trellis_test::ScratchDir scratch;
+    std::filesystem::path script = scratch.path() / "notray.txt";
+    trellis_test::write_file(script,
+                             "wait text \"The desktop has no tray.\"\n"
+                             "exit 0\n");
+    std::string cmd = test_drives(scratch) + "TRELLIS_DISPLAY=headless TRELLIS_TRAY=0 TRELLIS_DRIVER='" + script.string() + "' '" +
+                      bin.string() + "' --toolkit 2>'" + (scratch.path() / "driver.log").string() + "'";
     int rc = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(rc));
     EXPECT_EQ(WEXITSTATUS(rc), 0) << trellis_test::read_file(scratch.path() / "driver.log");
