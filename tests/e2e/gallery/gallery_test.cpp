@@ -162,6 +162,26 @@ TEST(Gallery, ToolkitWindowAnswersClicksOnTheTrayIconAndPrints) {
     EXPECT_EQ(count_files(printed, ".pdf"), 1) << "one document";
 }
 
+// With no printer set up, Print says so in a message box and nothing is printed.
+TEST(Gallery, PrintWithoutAPrinterSaysSo) {
+    trellis_test::ScratchDir scratch;
+    std::string log;
+    EXPECT_EQ(run_driven(scratch, "TRELLIS_PRINT_DIR='" + (scratch.path() / "print").string() + "'", "--toolkit",
+                         "wait window title=\"Trellis Toolkit Gallery\"\n"
+                         "wait idle\n"
+                         "click class=\"#4\" at=20,10\n"
+                         "wait idle\n"
+                         "click class=\"#4\"\n"
+                         "wait text \"No printers detected.\"\n"
+                         "click text=\"OK\"\n"
+                         "wait text \"Nothing was printed.\"\n"
+                         "exit 0\n",
+                         &log),
+              0)
+        << log;
+    EXPECT_EQ(count_files(scratch.path() / "print", ".png"), 0);
+}
+
 // Without a tray the window says so instead of showing an icon.
 TEST(Gallery, ToolkitWindowWithoutATraySaysSo) {
     trellis_test::ScratchDir scratch;
