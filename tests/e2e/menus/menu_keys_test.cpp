@@ -90,4 +90,15 @@ TEST(MenuKeys, AcceleratorsShownInItemsRunTheirCommandsFromTheEntryField) {
     });
 }
 
+// A program of the window manager's own gives its frame a table for the keys it shows.
+TEST(MenuKeys, TheGallerysCtrlOOpensItsFileDialog) {
+    trellis_test::ScratchDir dir;
+    fs::path script = dir.path() / "open.txt";
+    write_file(script,
+               "wait window title=\"Trellis Control Gallery\"\nwait idle\n"
+               "key Ctrl+O\nwait window title=\"Open a file\" timeout=5000\nexit 0\n");
+    auto run = run_program({GALLERY}, {"TRELLIS_DISPLAY=headless", "TRELLIS_DRIVER=" + script.string()}, 30);
+    EXPECT_EQ(run.code, 0) << run.err;
+}
+
 }  // namespace
