@@ -2,7 +2,6 @@
 // and the fixture's first File item runs.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -10,23 +9,11 @@
 
 namespace fs = std::filesystem;
 using trellis_test::read_file;
+using trellis_test::wait_for_file_text;
 using trellis_test::write_file;
+using trellis_test::xdotool;
 
 namespace {
-
-bool wait_for_text(const fs::path& p, const std::string& text) {
-    for (int i = 0; i < 600; ++i) {
-        if (read_file(p).find(text) != std::string::npos) return true;
-        std::system("sleep 0.05");
-    }
-    return false;
-}
-
-int xdotool(const std::string& disp, const std::string& what) {
-    std::string focus = "DISPLAY=" + disp + " xdotool search --sync --name 'Trellis' windowfocus --sync >/dev/null 2>&1";
-    if (std::system(focus.c_str()) == 0) std::system("sleep 0.5");
-    return std::system(("DISPLAY=" + disp + " xdotool " + what).c_str());
-}
 
 TEST(MenuKeysHost, AltFThenEnterFromTheHostKeyboardRunsTheFirstItem) {
     if (!trellis_test::have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
@@ -45,9 +32,9 @@ TEST(MenuKeysHost, AltFThenEnterFromTheHostKeyboardRunsTheFirstItem) {
                "exit 0\n");
     int pid = trellis_test::start_program({MENU_FIXTURE}, {"TRELLIS_DISPLAY=sdl", "DISPLAY=" + x.name(), "TRELLIS_DRIVER=" + script.string()},
                                           out, err);
-    ASSERT_TRUE(wait_for_text(err, "ready for the keys")) << read_file(err);
+    ASSERT_TRUE(wait_for_file_text(err, "ready for the keys", 30)) << read_file(err);
     EXPECT_EQ(xdotool(x.name(), "key --clearmodifiers alt+f"), 0);
-    EXPECT_TRUE(wait_for_text(err, "the menu is open")) << read_file(err);
+    EXPECT_TRUE(wait_for_file_text(err, "the menu is open", 30)) << read_file(err);
     EXPECT_EQ(xdotool(x.name(), "key Return"), 0);
     EXPECT_EQ(trellis_test::wait_program(pid, 30), 0) << read_file(err);
 }
