@@ -1,5 +1,7 @@
 // Menus: the item messages, popup menus shown with WinPopupMenu and used by mouse and
 // keys, submenus, disabled and checked items, action bars, WM_COMMAND and WM_MENUEND.
+#include <mutex>
+
 #include "controls_test_util.h"
 #include "display/screen.h"
 
@@ -190,6 +192,43 @@ TEST_F(Menus, DropDownsAndPopupsHaveARaisedBorder) {
     check(file, "drop-down");
     // The action bar itself stays flat: its face colour to the very edge.
     EXPECT_EQ(pixel_of(bar, 400, 0), 0xCCCCCCu);
+}
+
+// A menu made visible and large (as the toolkit makes them) opens at its own size: the
+// desktop and the windows beside it are left as they were.
+TEST_F(Menus, OpeningAMenuLeavesWhatItDoesNotCoverAlone) {
+    HWND bar = WinCreateWindow(owner, WC_MENU, "", WS_VISIBLE | MS_ACTIONBAR, 0, 560, 800, 24, owner, HWND_TOP, 70, nullptr, nullptr);
+    HWND file = WinCreateWindow(HWND_OBJECT, WC_MENU, "", WS_VISIBLE, 0, 0, 2000, 1000, owner, HWND_TOP, 71, nullptr, nullptr);
+    item(file, "Open", 31);
+    item(bar, "File", 71, 0, file);
+    HWND popup = WinCreateWindow(HWND_OBJECT, WC_MENU, "", WS_VISIBLE, 0, 0, 2000, 1000, owner, HWND_TOP, 72, nullptr, nullptr);
+    item(popup, "Copy", 41);
+    settle();
+    // Paint over the desktop beside the owner and a corner of the owner itself: nothing asks
+    // for them to be painted again, so they stay unless something is.
+    const RECTL marks[] = {{900, 700, 910, 710}, {700, 10, 710, 20}};
+    auto mark = [&] {
+        std::lock_guard<std::mutex> g(screen_lock());
+        for (const RECTL& r : marks)
+            for (LONG y = r.yBottom; y < r.yTop; ++y)
+                for (LONG x = r.xLeft; x < r.xRight; ++x) screen_buffer().row_for_y(y)[x] = 0x123456;
+    };
+    auto marked = [&] {
+        for (const RECTL& r : marks)
+            if ((screen_pixel(r.xLeft + 5, r.yBottom + 5) & 0xFFFFFF) != 0x123456) return false;
+        return true;
+    };
+    mark();
+    click_item(bar, 71);
+    ASSERT_TRUE(WinIsWindowVisible(file));
+    EXPECT_TRUE(marked()) << "the drop-down repainted what it does not cover";
+    key("Esc");
+    key("Esc");
+    mark();
+    ASSERT_TRUE(WinPopupMenu(owner, owner, popup, 100, 300, 0, PU_MOUSEBUTTON1 | PU_KEYBOARD));
+    settle();
+    EXPECT_TRUE(marked()) << "the popup repainted what it does not cover";
+    key("Esc");
 }
 
 // The same title with and without "~" differ only by a line under the marked letter.

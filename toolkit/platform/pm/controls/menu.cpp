@@ -267,6 +267,10 @@ void place_on_desktop(HWND menu, LONG x, LONG top, SIZEL s, LONG flip_top) {
     HWND parent = WinQueryWindow(menu, QW_PARENT);
     if (m && parent != HWND_DESKTOP) {
         m->home_parent = parent;
+        // Hidden on the way: shown on the desktop at the size it was made with (the toolkit
+        // makes menus 2000 x 1000) it would cover the screen for a moment, and what it
+        // covered would be painted again.
+        WinShowWindow(menu, FALSE);
         WinSetParent(menu, HWND_DESKTOP, FALSE);
     }
     WinSetWindowPos(menu, HWND_TOP, x, std::max<LONG>(0, y), s.cx, s.cy, SWP_MOVE | SWP_SIZE | SWP_ZORDER | SWP_SHOW);
@@ -780,7 +784,11 @@ BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, HWND hwndMenu, LONG x, LONG y
     if (!(fs & (PU_HCONSTRAIN | PU_VCONSTRAIN))) {
         // Unconstrained: where it was asked to go, even past the screen's edge.
         HWND parent = WinQueryWindow(hwndMenu, QW_PARENT);
-        if (parent != HWND_DESKTOP) m->home_parent = parent, WinSetParent(hwndMenu, HWND_DESKTOP, FALSE);
+        if (parent != HWND_DESKTOP) {
+            m->home_parent = parent;
+            WinShowWindow(hwndMenu, FALSE);
+            WinSetParent(hwndMenu, HWND_DESKTOP, FALSE);
+        }
         WinSetWindowPos(hwndMenu, HWND_TOP, at.x, top - s.cy, s.cx, s.cy, SWP_MOVE | SWP_SIZE | SWP_ZORDER | SWP_SHOW);
     } else {
         place_on_desktop(hwndMenu, at.x, top, s, at.y);
