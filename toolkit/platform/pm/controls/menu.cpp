@@ -339,19 +339,58 @@ void choose(HWND root, Menu& rm, HWND menu, LONG index, bool by_pointer) {
     end_menu_mode(root, rm, it.id, by_pointer);
 }
 
+// A press on an idle action bar starts menu mode on the title under it.
+bool press_idle_bar(HWND hwnd, Menu& m, POINTL p) {
+    LONG i = item_at(hwnd, m, p);
+    if (i < 0 || !m.items[static_cast<size_t>(i)].selectable()) return true;
+    start_menu_mode(hwnd, m);
+    m.pressed = true;
+    set_hilite(hwnd, m, i);
+    if (m.items[static_cast<size_t>(i)].submenu) show_submenu(hwnd, m, hwnd, i);
+    return true;
+}
+
+// The pointer selects what it is over and opens submenus it rests on (on the action bar
+// only once a submenu is open).
+void pointer_moved(HWND root, Menu& rm, HWND over, Menu& om, LONG i) {
+    set_hilite(over, om, i);
+    if (i < 0 || !om.items[static_cast<size_t>(i)].submenu || !om.items[static_cast<size_t>(i)].selectable()) return;
+    auto level = std::find(rm.open.begin(), rm.open.end(), over);
+    bool shown = level + 1 < rm.open.end() && *(level + 1) == om.items[static_cast<size_t>(i)].submenu;
+    if (!shown && (!action_bar(over) || rm.open.size() > 1)) show_submenu(root, rm, over, i);
+}
+
+// A press outside every open menu ends menu mode; on a title it opens that title's submenu,
+// and a second press on the open title closes it.
+void pressed(HWND root, Menu& rm, HWND over, Menu* om, LONG i) {
+    if (!over) {
+        end_menu_mode(root, rm, 0, true);
+        return;
+    }
+    rm.pressed = true;
+    if (i < 0 || !om->items[static_cast<size_t>(i)].submenu) return;
+    if (action_bar(over) && rm.open.size() > 1 && rm.open[1] == om->items[static_cast<size_t>(i)].submenu) {
+        end_menu_mode(root, rm, 0, true);
+        return;
+    }
+    show_submenu(root, rm, over, i);
+}
+
+// A release over an item chooses it, with the buttons a popup was shown for.
+void released(HWND root, Menu& rm, ULONG msg, HWND over, Menu* om, LONG i) {
+    int button = msg == WM_BUTTON1UP ? 1 : msg == WM_BUTTON2UP ? 2 : 3;
+    if (rm.popup) {
+        bool allowed = button == 1 ? (rm.popup_flags & PU_MOUSEBUTTON1) || !(rm.popup_flags & (PU_MOUSEBUTTON2 | PU_MOUSEBUTTON3))
+                                   : button == 2 ? (rm.popup_flags & PU_MOUSEBUTTON2) : (rm.popup_flags & PU_MOUSEBUTTON3);
+        if (!allowed) return;
+    }
+    if (om && i >= 0 && !om->items[static_cast<size_t>(i)].submenu) choose(root, rm, over, i, true);
+}
+
 // Mouse messages while the root holds the capture, and on an idle action bar.
 bool mouse(HWND hwnd, Menu& m, ULONG msg, MPARAM mp1) {
     POINTL p = mouse_point(mp1);
-    if (!m.active) {
-        if (msg != WM_BUTTON1DOWN || !action_bar(hwnd)) return false;
-        LONG i = item_at(hwnd, m, p);
-        if (i < 0 || !m.items[static_cast<size_t>(i)].selectable()) return true;
-        start_menu_mode(hwnd, m);
-        m.pressed = true;
-        set_hilite(hwnd, m, i);
-        if (m.items[static_cast<size_t>(i)].submenu) show_submenu(hwnd, m, hwnd, i);
-        return true;
-    }
+    if (!m.active) return msg == WM_BUTTON1DOWN && action_bar(hwnd) && press_idle_bar(hwnd, m, p);
     POINTL desk = p;
     WinMapWindowPoints(hwnd, HWND_DESKTOP, &desk, 1);
     POINTL local{};
@@ -360,43 +399,18 @@ bool mouse(HWND hwnd, Menu& m, ULONG msg, MPARAM mp1) {
     LONG i = om ? item_at(over, *om, local) : -1;
     switch (msg) {
     case WM_MOUSEMOVE:
-        if (om) {
-            set_hilite(over, *om, i);
-            if (i >= 0 && om->items[static_cast<size_t>(i)].submenu && om->items[static_cast<size_t>(i)].selectable()) {
-                auto level = std::find(m.open.begin(), m.open.end(), over);
-                bool shown = level + 1 < m.open.end() && *(level + 1) == om->items[static_cast<size_t>(i)].submenu;
-                if (!shown && (!action_bar(over) || m.open.size() > 1)) show_submenu(hwnd, m, over, i);
-            }
-        }
+        if (om) pointer_moved(hwnd, m, over, *om, i);
         return true;
     case WM_BUTTON1DOWN:
     case WM_BUTTON2DOWN:
     case WM_BUTTON3DOWN:
-        if (!over) {
-            end_menu_mode(hwnd, m, 0, true);
-            return true;
-        }
-        m.pressed = true;
-        if (i >= 0 && om->items[static_cast<size_t>(i)].submenu) {
-            if (action_bar(over) && m.open.size() > 1 && m.open[1] == om->items[static_cast<size_t>(i)].submenu) {
-                end_menu_mode(hwnd, m, 0, true);  // a second click on an open title closes it
-                return true;
-            }
-            show_submenu(hwnd, m, over, i);
-        }
+        pressed(hwnd, m, over, om, i);
         return true;
     case WM_BUTTON1UP:
     case WM_BUTTON2UP:
-    case WM_BUTTON3UP: {
-        int button = msg == WM_BUTTON1UP ? 1 : msg == WM_BUTTON2UP ? 2 : 3;
-        if (m.popup) {
-            bool allowed = button == 1 ? (m.popup_flags & PU_MOUSEBUTTON1) || !(m.popup_flags & (PU_MOUSEBUTTON2 | PU_MOUSEBUTTON3))
-                                       : button == 2 ? (m.popup_flags & PU_MOUSEBUTTON2) : (m.popup_flags & PU_MOUSEBUTTON3);
-            if (!allowed) return true;
-        }
-        if (om && i >= 0 && !om->items[static_cast<size_t>(i)].submenu) choose(hwnd, m, over, i, true);
+    case WM_BUTTON3UP:
+        released(hwnd, m, msg, over, om, i);
         return true;
-    }
     default:
         return false;
     }
