@@ -171,13 +171,14 @@ void translate_key_message(PQMSG q) {
 BOOL frame_translate_accel(HWND frame, PQMSG q) {
     if (!q || q->msg != WM_CHAR || is_class(q->hwnd, WC_MENU)) return FALSE;
     HACCEL own = WinQueryAccelTable(0, frame);
-    if (!own) own = WinQueryAccelTable(0, 0);
+    // The thread's table serves its top-level frames, not the frames boxes are made of.
+    if (!own && WinQueryWindow(frame, QW_PARENT) == HWND_DESKTOP) own = WinQueryAccelTable(0, 0);
     if (own && WinTranslateAccel(0, frame, own, q)) return TRUE;
     HWND menu = WinWindowFromID(frame, FID_MENU);
     if (!menu) return FALSE;
     USHORT fs = SHORT1FROMMP(q->mp1), vk = SHORT2FROMMP(q->mp2);
     bool plain = !(fs & (KC_SHIFT | KC_CTRL | KC_ALT));
-    bool f10 = !(fs & KC_KEYUP) && (fs & KC_VIRTUALKEY) && vk == VK_F10 && plain;
+    bool f10 = !(fs & (KC_KEYUP | KC_PREVDOWN)) && (fs & KC_VIRTUALKEY) && vk == VK_F10 && plain;
     bool lone_alt = (fs & KC_KEYUP) && (fs & KC_LONEKEY) && (fs & KC_VIRTUALKEY) && vk == VK_ALT;
     if (f10 || lone_alt) {
         become(q, frame, WM_SYSCOMMAND, SC_APPMENU);

@@ -504,6 +504,8 @@ bool key(HWND root, Menu& rm, USHORT fs, USHORT ch, USHORT vk) {
     HWND cur = rm.open.back();
     Menu* cm = g_menus.get(cur);
     if (!cm) return true;
+    // F10 held down repeats: only its first press leaves.
+    if ((fs & KC_PREVDOWN) && (fs & KC_VIRTUALKEY) && vk == VK_MENU) return true;
     if ((fs & KC_VIRTUALKEY) && menu_virtual_key(root, rm, cur, *cm, vk)) return true;
     if ((fs & KC_CHAR) && ch == '\r') {
         if (cm->hilite >= 0) choose(root, rm, cur, cm->hilite, false);
