@@ -357,6 +357,11 @@ TEST_F(FrameKeys, F10AndAltAloneSelectTheFirstTitleWithoutOpeningIt) {
         EXPECT_EQ(lresult(WinSendMsg(bar, MM_QUERYSELITEMID, 0, 0)), 201) << k;
         EXPECT_FALSE(WinIsWindowVisible(file)) << k;
         EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), bar) << k;
+        // F10 held down repeats; the repeats neither leave nor open anything.
+        pm_input_char(KC_VIRTUALKEY | KC_PREVDOWN, 1, 0, 0, VK_F10);
+        settle();
+        EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), bar) << k << ": a repeated F10 left the bar";
+        EXPECT_FALSE(WinIsWindowVisible(file)) << k;
         key("Esc");
         EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), entry) << k;
     }
