@@ -31,7 +31,6 @@ std::string two_by_two_icon() {
 class ToolkitIconButtons : public Toolkit {};
 
 TEST_F(ToolkitIconButtons, IconDataBecomesTheButtonsIcon) {
-    NEED_CONTROLS();
     struct {
         const char* what;
         std::string bytes;

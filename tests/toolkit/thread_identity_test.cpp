@@ -34,7 +34,6 @@ void record_numbers(void*) {
 class ToolkitThreadIdentity : public Toolkit {};
 
 TEST_F(ToolkitThreadIdentity, ToolkitBlockAndQueueAgreeOnEveryThread) {
-    NEED_CONTROLS();
     Numbers main = numbers_here();
     EXPECT_NE(main.toolkit, 0u);
     EXPECT_EQ(main.block, main.toolkit);
