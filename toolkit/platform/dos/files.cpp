@@ -73,7 +73,16 @@ bool file_is_open(dev_t dev, ino_t ino) {
     return open;
 }
 
-void reset_files() { files().clear(); }
+// The drives' canonical folders, which every resolved host path starts with; found once per
+// drive map rather than once per call on a resolved path.
+std::mutex roots_mu;
+std::string known_roots[26];
+
+void reset_files() {
+    files().clear();
+    std::lock_guard<std::mutex> g(roots_mu);
+    for (auto& r : known_roots) r.clear();
+}
 
 }  // namespace dos
 
@@ -620,9 +629,19 @@ bool on_a_drive(const std::string& host) {
         if (part == "." || part == "..") return false;
     }
     for (char l = 'A'; l <= 'Z'; ++l) {
+        if (!drive_mapped(l)) continue;
         std::string root;
-        if (drive_mapped(l) && drive_root(l, root) == NO_ERROR && host.size() > root.size() &&
-            host.compare(0, root.size(), root) == 0 && (root == "/" || host[root.size()] == '/'))
+        {
+            std::lock_guard<std::mutex> g(roots_mu);
+            root = known_roots[l - 'A'];
+        }
+        if (root.empty()) {
+            if (drive_root(l, root) != NO_ERROR) continue;
+            std::lock_guard<std::mutex> g(roots_mu);
+            known_roots[l - 'A'] = root;
+        }
+        if (host.size() > root.size() && host.compare(0, root.size(), root) == 0 &&
+            (root == "/" || host[root.size()] == '/'))
             return true;
     }
     return false;
