@@ -537,8 +537,8 @@ APIRET dos_resolved_create_dir(const std::string& host_path);
 // A new file, open for reading and writing and denying others' writes, as DosOpen gives;
 // ERROR_OPEN_FAILED when anything (a link too) is there.
 APIRET dos_resolved_create_file(const std::string& host_path, PHFILE pHf);
-// Renames within one drive. Without `replace` nothing under `to` is ever replaced: a name there
-// gives ERROR_ALREADY_EXISTS.
+// Renames (ERROR_NOT_SAME_DEVICE across file systems). Without `replace` nothing under `to` is
+// ever replaced: a name there gives ERROR_ALREADY_EXISTS.
 APIRET dos_resolved_move(const std::string& from, const std::string& to, bool replace);
 // Whether anything, a dangling link included, is there.
 bool dos_resolved_exists(const std::string& host_path);
