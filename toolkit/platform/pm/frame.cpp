@@ -7,6 +7,7 @@
 
 #include "display/screen.h"
 #include "gpi/gpi.h"
+#include "pm/controls/look.h"
 #include "pm/wm.h"
 
 namespace pm {
@@ -41,39 +42,28 @@ bool forwards_to_client(ULONG msg) {
     }
 }
 
-// A colour of the window's presentation parameters as an RGB value, or `fallback` (a CLR_*).
-LONG pp_rgb(HWND hwnd, ULONG rgb_id, ULONG index_id, LONG fallback) {
-    LONG v = 0;
-    ULONG found = 0;
-    if (WinQueryPresParam(hwnd, rgb_id, index_id, &found, sizeof v, &v, QPF_ID2COLORINDEX) == sizeof v) return v;
-    return gpi_default_palette_rgb(fallback);
-}
-
+// The border stands out of the desktop and the inside lies sunk into it: a light outer
+// edge top and left, a black one bottom and right, a shadowed second ring, and a sunken
+// line round the title bar and client. A thin border is a single line.
 void paint_frame(HWND hwnd) {
-    RECTL upd;
-    HPS hps = WinBeginPaint(hwnd, 0, &upd);
+    namespace look = ctl::look;
+    look::Paint p(hwnd);
+    HPS hps = p.hps();
     if (!hps) return;
-    RECTL r;
-    WinQueryWindowRect(hwnd, &r);
+    RECTL r = look::window_rect(hwnd);
     ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
-    GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
-    LONG back = pp_rgb(hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, CLR_PALEGRAY);
-    WinFillRect(hps, &upd, back);
+    LONG back = look::pp_rgb(hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, look::kFace);
+    look::fill(hps, p.update(), back);
     LONG b = border_width(style);
-    if (b > 0) {
-        LONG border = pp_rgb(hwnd, PP_BORDERCOLOR, PP_BORDERCOLORINDEX, CLR_DARKGRAY);
-        if (b == 1) {
-            WinDrawBorder(hps, &r, 1, 1, border, back, 0);
-        } else {
-            // Light top-left, dark bottom-right, the frame's colour in between.
-            WinDrawBorder(hps, &r, b, b, back, back, 0);
-            RECTL outer = r;
-            WinDrawBorder(hps, &outer, 1, 1, gpi_default_palette_rgb(CLR_BLACK), back, 0);
-            RECTL inner{r.xLeft + b - 1, r.yBottom + b - 1, r.xRight - b + 1, r.yTop - b + 1};
-            WinDrawBorder(hps, &inner, 1, 1, border, back, 0);
-        }
+    if (b <= 0) return;
+    LONG border = look::pp_rgb(hwnd, PP_BORDERCOLOR, PP_BORDERCOLORINDEX, look::kShadow);
+    if (b == 1) {
+        look::outline(hps, r, border);
+        return;
     }
-    WinEndPaint(hps);
+    look::bevel(hps, r, look::kLight, look::kDark, 1);
+    look::bevel(hps, look::inset(r, 1), back, border, 1);
+    look::bevel(hps, look::inset(r, b - 1), border, look::kLight, 1);
 }
 
 // Which edges a press at p (frame coordinates) grabs on a sizing border.
