@@ -389,3 +389,64 @@ TEST_F(Look, PasswordStarsAreAsHighAsALetter) {
 }
 
 }  // namespace
+
+namespace {
+
+// Minimised, a frame is an icon with its title below, cut at the end; a double click on it
+// brings the window back.
+TEST_F(Look, AMinimisedFrameIsAnIconWithItsTitleBelow) {
+    HWND f = frame("Minimised window title", FCF_TITLEBAR | FCF_SYSMENU | FCF_MINMAX | FCF_SIZEBORDER, 200, 200, 320, 200);
+    RECTL mm = on_screen(WinWindowFromID(f, FID_MINMAX));
+    POINTL first{WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR) / 2, (mm.yTop - mm.yBottom) / 2};
+    click(WinWindowFromID(f, FID_MINMAX), &first);
+    ASSERT_NE(WinQueryWindowULong(f, QWL_STYLE) & WS_MINIMIZED, 0u);
+    RECTL r = on_screen(f);
+    EXPECT_LE(r.xRight - r.xLeft, 100);
+    EXPECT_LE(r.yTop - r.yBottom, 80);
+    for (ULONG id : {FID_TITLEBAR, FID_SYSMENU, FID_MINMAX, FID_CLIENT}) {
+        RECTL c = on_screen(WinWindowFromID(f, id));
+        EXPECT_TRUE(c.xRight <= c.xLeft || c.yTop <= c.yBottom) << "frame control " << id << " still shows";
+    }
+    Pixels p(r);
+    LONG icon = WinQuerySysValue(HWND_DESKTOP, SV_CYICON);
+    // The icon: drawn in the upper part, centred.
+    size_t icon_ink = 0;
+    LONG icon_low = r.yTop;
+    for (LONG y = r.yTop - 4 - icon; y < r.yTop - 1; ++y)
+        for (LONG x = r.xLeft + 2; x < r.xRight - 2; ++x)
+            if (p.at(x, y) != kFace) ++icon_ink, icon_low = std::min(icon_low, y);
+    EXPECT_GT(icon_ink, 100u);
+    // The title: letters on the highlight (the icon is active), wholly below the icon.
+    std::vector<LONG> label_rows;
+    for (LONG y = r.yBottom; y < r.yTop; ++y)
+        for (LONG x = r.xLeft; x < r.xRight; ++x)
+            if (p.at(x, y) == look::kHilite) {
+                label_rows.push_back(y);
+                break;
+            }
+    ASSERT_FALSE(label_rows.empty()) << "no highlighted title";
+    EXPECT_LT(label_rows.back(), icon_low);
+    std::vector<LONG> cols;
+    size_t letters = 0;
+    for (LONG x = r.xLeft + 2; x < r.xRight - 2; ++x) {
+        bool any = false;
+        for (LONG y : label_rows) {
+            std::uint32_t v = p.at(x, y);
+            if (v != look::kHilite && v != kFace) any = true, ++letters;
+        }
+        if (any) cols.push_back(x - r.xLeft);
+    }
+    EXPECT_GT(letters, 40u);
+    auto pieces = runs(cols);
+    ASSERT_GE(pieces.size(), 4u);
+    EXPECT_GT(pieces.front().second - pieces.front().first, 2) << "the title starts with a dot";
+    for (size_t i = pieces.size() - 3; i < pieces.size(); ++i)
+        EXPECT_LE(pieces[i].second - pieces[i].first, 2) << "the title does not end in dots";
+    automation::double_click(f);
+    settle();
+    EXPECT_EQ(WinQueryWindowULong(f, QWL_STYLE) & WS_MINIMIZED, 0u);
+    RECTL t = on_screen(WinWindowFromID(f, FID_TITLEBAR));
+    EXPECT_GT(t.xRight - t.xLeft, 100);
+}
+
+}  // namespace
