@@ -1,4 +1,9 @@
 // Exact rectangles of packed windows after a layout, in top-left coordinates.
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
 #include "fixture.h"
 
 using namespace tltest;
@@ -221,6 +226,147 @@ TEST_F(ToolkitLayout, MinimiseMarksTheBoxAndRestoreLaysOutAgain) {
     WinQueryWindowPos(v, &after);
     EXPECT_GT(after.cx, before.cx);
     EXPECT_EQ(rect_in(a, v).w, after.cx - 1) << "the growing child takes the box's breadth";
+}
+
+}  // namespace
+
+// Every rectangle and stacking place of two large trees, laid out at a sequence of sizes
+// (too small ones among them, where boxes are asked for negative sizes), against a table
+// recorded from the layout as it stood before it was made faster. The next run starts
+// from what the previous one stored, so the sequence checks that history too.
+namespace {
+
+std::string layout_table_path() {
+    const char* src = std::getenv("TRELLIS_SOURCE_DIR");
+    return std::string(src ? src : ".") + "/tests/toolkit/data/layout_table.txt";
+}
+
+class LayoutTable : public Toolkit {
+protected:
+    // Remembers windows in the order they were made, so the table can name them.
+    HWND keep(HWND w) {
+        made_.push_back(w);
+        return w;
+    }
+    HWND box(int type, int pad) { return keep(tl_box_new(type, pad)); }
+
+    // The layout benchmark's tree: rows of columns of texts, mixed growing and fixed.
+    void build_grid(HWND frame) {
+        const int rows = 10, cols = 10, cells = 10;
+        HWND outer = box(BOXVERT, 2);
+        tl_box_pack_start(frame, outer, 0, 0, 1, 1, 0);
+        for (int r = 0; r < rows; ++r) {
+            HWND row = box(BOXHORZ, 1);
+            tl_box_pack_start(outer, row, 0, 0, 1, 1, 1);
+            for (int c = 0; c < cols; ++c) {
+                HWND col = box(BOXVERT, 1);
+                tl_box_pack_start(row, col, 0, 0, 1, 1, 1);
+                for (int k = 0; k < cells; ++k)
+                    tl_box_pack_start(col, keep(tl_text_new("cell", 0)), 20, 8, k % 2, k % 3 == 0, 0);
+            }
+        }
+    }
+
+    // Group boxes with and without titles, entry fields, combo boxes, items that take no
+    // room, items packed at the front, paddings, in both directions and several levels.
+    void build_mixed(HWND frame) {
+        HWND outer = box(BOXHORZ, 3);
+        tl_box_pack_start(frame, outer, 0, 0, 1, 1, 0);
+        for (int i = 0; i < 12; ++i) {
+            HWND g = keep(tl_groupbox_new(i % 2 ? BOXVERT : BOXHORZ, i % 3, i % 4 ? "Group" : ""));
+            keep((HWND)(uintptr_t)tl_window_get_data(g, "_tl_buddy"));
+            if (i % 5 == 4)
+                tl_box_pack_end(outer, g, 0, 0, i % 2, 1, i % 3);
+            else
+                tl_box_pack_start(outer, g, 0, 0, 1, i % 2, 1);
+            HWND inner = box(i % 2 ? BOXHORZ : BOXVERT, 1);
+            tl_box_pack_start(g, inner, 0, 0, 1, 1, 2);
+            for (int k = 0; k < 8; ++k) {
+                HWND w;
+                switch ((i + k) % 4) {
+                case 0: w = keep(tl_entryfield_new("entry", 0)); break;
+                case 1:
+                    w = keep(tl_combobox_new("combo", 0));
+                    keep((HWND)(uintptr_t)tl_window_get_data(w, "_tl_combo_box"));
+                    break;
+                case 2: w = keep(tl_text_new("text", 0)); break;
+                default: w = keep(tl_plainframe_new(0)); break;
+                }
+                int width = k == 5 ? -1 : 30 + 7 * k, height = 12 + 3 * k;
+                if (k == 6)
+                    tl_box_pack_at_index(inner, w, 1, width, height, k % 2, k % 3 == 0, k % 3);
+                else
+                    tl_box_pack_start(inner, w, width, height, k % 2, k % 3 == 0, k % 3);
+            }
+        }
+    }
+
+    // One line per window: its PM position and size, whether it is visible, and its place
+    // among its siblings (0 on top).
+    std::string snapshot(const char* step) {
+        std::string out = std::string("# ") + step + "\n";
+        for (size_t i = 0; i < made_.size(); ++i) {
+            SWP swp{};
+            WinQueryWindowPos(made_[i], &swp);
+            int z = 0;
+            for (HWND p = WinQueryWindow(made_[i], QW_PREV); p; p = WinQueryWindow(p, QW_PREV)) ++z;
+            char line[128];
+            std::snprintf(line, sizeof line, "%zu %ld %ld %ld %ld %d %d\n", i, (long)swp.x, (long)swp.y,
+                          (long)swp.cx, (long)swp.cy, (swp.fl & SWP_SHOW) ? 1 : 0, z);
+            out += line;
+        }
+        return out;
+    }
+
+    std::string run(const std::function<void(HWND)>& build, const char* name) {
+        made_.clear();
+        HWND frame = window(1000, 760);
+        build(frame);
+        tl_window_show(frame);
+        std::string out;
+        struct { int x, y; } sizes[] = {{1000, 760}, {960, 730}, {310, 205}, {45, 30}, {1000, 760}, {1237, 911}};
+        for (auto& s : sizes) {
+            size_client(frame, s.x, s.y);
+            out += snapshot((std::string(name) + " " + std::to_string(s.x) + "x" + std::to_string(s.y)).c_str());
+        }
+        tl_window_redraw(frame);
+        out += snapshot((std::string(name) + " redraw").c_str());
+        tl_window_destroy(frame);
+        return out;
+    }
+
+    std::vector<HWND> made_;
+};
+
+TEST_F(LayoutTable, EveryRectangleAsRecorded) {
+    std::string now = run([this](HWND f) { build_grid(f); }, "grid") + run([this](HWND f) { build_mixed(f); }, "mixed");
+    if (std::getenv("TRELLIS_LAYOUT_TABLE_WRITE")) {
+        std::FILE* f = std::fopen(layout_table_path().c_str(), "wb");
+        ASSERT_TRUE(f) << layout_table_path();
+        std::fwrite(now.data(), 1, now.size(), f);
+        std::fclose(f);
+        GTEST_SKIP() << "table written to " << layout_table_path();
+    }
+    std::FILE* f = std::fopen(layout_table_path().c_str(), "rb");
+    ASSERT_TRUE(f) << layout_table_path();
+    std::string recorded;
+    char buf[65536];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) recorded.append(buf, n);
+    std::fclose(f);
+    // Line by line, so that a difference names the window and the step.
+    size_t a = 0, b = 0;
+    int differences = 0;
+    std::string step;
+    while (a < recorded.size() || b < now.size()) {
+        size_t ea = recorded.find('\n', a), eb = now.find('\n', b);
+        std::string la = recorded.substr(a, ea == std::string::npos ? std::string::npos : ea - a);
+        std::string lb = now.substr(b, eb == std::string::npos ? std::string::npos : eb - b);
+        if (!la.empty() && la[0] == '#') step = la;
+        if (la != lb && ++differences <= 20) ADD_FAILURE() << step << ": recorded \"" << la << "\", now \"" << lb << "\"";
+        a = ea == std::string::npos ? recorded.size() : ea + 1;
+        b = eb == std::string::npos ? now.size() : eb + 1;
+    }
+    EXPECT_EQ(differences, 0);
 }
 
 }  // namespace
