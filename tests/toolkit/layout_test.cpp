@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 #include "fixture.h"
@@ -226,6 +227,76 @@ TEST_F(ToolkitLayout, MinimiseMarksTheBoxAndRestoreLaysOutAgain) {
     WinQueryWindowPos(v, &after);
     EXPECT_GT(after.cx, before.cx);
     EXPECT_EQ(rect_in(a, v).w, after.cx - 1) << "the growing child takes the box's breadth";
+}
+
+}  // namespace
+
+// What packed windows hear of a layout run: one WM_SIZE with the size they end at (from the
+// size they had) when it changed, WM_MOVE when their place changed, and nothing otherwise,
+// however often the passes place them on the way.
+namespace {
+
+struct Heard {
+    int sizes = 0, moves = 0;
+    MPARAM last_size = 0, size_before = 0;
+};
+std::map<HWND, Heard> heard;
+PFNWP heard_next = nullptr;
+
+MRESULT hearing_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_SIZE) {
+        Heard& h = heard[hwnd];
+        if (!h.sizes) h.size_before = mp1;
+        ++h.sizes;
+        h.last_size = mp2;
+    }
+    if (msg == WM_MOVE) ++heard[hwnd].moves;
+    return heard_next(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(ToolkitLayout, WindowsHearOnlyOfTheirFinalPlace) {
+    HWND v = tl_box_new(BOXVERT, 1);
+    std::vector<HWND> texts;
+    for (int r = 0; r < 3; ++r) {
+        HWND h = tl_box_new(BOXHORZ, 1);
+        tl_box_pack_start(v, h, 0, 0, 1, 1, 1);
+        for (int c = 0; c < 4; ++c) {
+            HWND t = tl_text_new("x", 0);
+            tl_box_pack_start(h, t, 20 + c, 10 + r, c % 2, c < 2, 0);
+            texts.push_back(t);
+        }
+    }
+    framed_box(300, 200, v);
+    layout();
+    for (HWND t : texts) heard_next = WinSubclassWindow(t, hearing_proc);
+    std::map<HWND, SWP> before;
+    for (HWND t : texts) WinQueryWindowPos(t, &before[t]);
+    heard.clear();
+
+    size_client(frame_, 420, 260);
+    int resized = 0;
+    for (HWND t : texts) {
+        SWP now{};
+        WinQueryWindowPos(t, &now);
+        const SWP& was = before[t];
+        Heard h = heard[t];
+        bool sized = now.cx != was.cx || now.cy != was.cy, moved = now.x != was.x || now.y != was.y;
+        resized += sized;
+        EXPECT_EQ(h.sizes, sized ? 1 : 0) << std::hex << t;
+        EXPECT_EQ(h.moves, moved ? 1 : 0) << std::hex << t;
+        if (sized) {
+            EXPECT_EQ(h.size_before, MPFROM2SHORT(was.cx, was.cy)) << std::hex << t;
+            EXPECT_EQ(h.last_size, MPFROM2SHORT(now.cx, now.cy)) << std::hex << t;
+        }
+    }
+    EXPECT_GT(resized, 0) << "the growing texts take the new room";
+
+    heard.clear();
+    layout();  // at the size it has: nothing moves
+    for (HWND t : texts) {
+        EXPECT_EQ(heard[t].sizes, 0) << std::hex << t;
+        EXPECT_EQ(heard[t].moves, 0) << std::hex << t;
+    }
 }
 
 }  // namespace
