@@ -54,13 +54,6 @@ bool changes_nothing_locked(const Window* w, HWND behind, LONG x, LONG y, LONG c
 
 BOOL WinSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
     State& s = wm();
-    {
-        Lock lk(s.mu);
-        Window* w = find_window(hwnd);
-        if (!w || w->destroying) return FALSE;
-        if (changes_nothing_locked(w, behind, x, y, cx, cy, fl)) return TRUE;
-    }
-    DesktopFlush flush;
     SWP swp{fl, cy, cx, y, x, behind, hwnd, 0, 0};
     ULONG state_change = 0;  // SWP_MINIMIZE / SWP_MAXIMIZE / SWP_RESTORE actually done
     {
@@ -68,6 +61,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, U
         Window* w = find_window(hwnd);
         if (!w) return FALSE;
         if (w->destroying) return FALSE;
+        if (changes_nothing_locked(w, behind, x, y, cx, cy, fl)) return TRUE;
         ULONG mm = fl & (SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE);
         if (mm) {
             bool is_min = w->style & WS_MINIMIZED, is_max = w->style & WS_MAXIMIZED;
@@ -99,6 +93,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, U
             }
         }
     }
+    DesktopFlush flush;
     if (state_change) {
         // Frames hear of it first; a TRUE answer keeps the window as it is.
         if (WinSendMsg(hwnd, WM_MINMAXFRAME, MPFROMP(&swp), 0)) return TRUE;
