@@ -75,6 +75,25 @@ public:
         if (fl & SWP_ZORDER) s.raised = ++raises_;
         s.fl |= fl & (SWP_MOVE | SWP_SIZE);
     }
+    // As set() with SWP_MOVE, SWP_SIZE and SWP_ZORDER, for a window placed in its box; gives
+    // the window's box record and the height it had.
+    BoxRecord* place(HWND h, LONG x, LONG y, LONG cx, LONG cy, int& old_height) {
+        Slot& s = geometry(h);
+        if (!s.box_known) {
+            s.box = box_of(h);
+            s.box_known = true;
+        }
+        old_height = s.cy;
+        if (s.valid) {
+            s.x = x;
+            s.y = y;
+            s.cx = std::max<LONG>(cx, 0);
+            s.cy = std::max<LONG>(cy, 0);
+            s.raised = ++raises_;
+            s.fl |= SWP_MOVE | SWP_SIZE;
+        }
+        return s.box;
+    }
     void move_up(HWND h, LONG dy) {
         Slot& s = geometry(h);
         if (!s.valid) return;
@@ -210,11 +229,10 @@ void layout(Plan& plan, BoxRecord* b, int d, int X, int Y, Room& room, int n);
 // Places a window at a top-left position inside its box. The window manager keeps children
 // at their distance from a parent's bottom edge; a box that changes height therefore moves
 // its packed children by the difference, so they keep their place below its top edge.
-void place(Plan& plan, HWND box, HWND hwnd, int x, int y, int w, int h) {
-    int hb = plan.height(box);
-    BoxRecord* s = plan.box(hwnd);
-    int old = s ? plan.height(hwnd) : h;
-    plan.set(hwnd, x, hb - y - h, w, h, SWP_MOVE | SWP_SIZE | SWP_ZORDER);
+// `hb` is the box's height.
+void place(Plan& plan, int hb, HWND hwnd, int x, int y, int w, int h) {
+    int old = 0;
+    BoxRecord* s = plan.place(hwnd, x, hb - y - h, w, h, old);
     if (!s || old == h) return;
     for (int i = 0; i < s->count; ++i) {
         HWND c = s->items[i].hwnd;
@@ -373,32 +391,34 @@ void stretch_children(Plan& plan, BoxRecord* b, int d, int X, int Y, Room& entry
     }
 }
 
-// One child in its slot (top-left x, y, size W x H), by its class.
-void place_child(Plan& plan, BoxRecord* b, BoxItem& k, int x, int y, int W, int H) {
+// One child in its slot (top-left x, y, size W x H), by its class, in a box of height hb.
+// True when the kept moves went to the window manager on the way (the windows' procedures
+// have run since).
+bool place_child(Plan& plan, int hb, BoxItem& k, int x, int y, int W, int H) {
     switch (plan.kind(k.hwnd)) {
     case Kind::combo:
         // The combo box hangs 100 pixels below its slot inside its wrapper, room for its list.
         plan.set(k.hwnd, 0, -100, W, H + 100, SWP_MOVE | SWP_SIZE | SWP_ZORDER);
-        if (HWND wrapper = plan.combo_wrapper(k.hwnd)) place(plan, b->hwnd, wrapper, x, y, W, H);
-        break;
-    case Kind::entry: place(plan, b->hwnd, k.hwnd, x + 3, y + 3, W - 6, H - 6); break;
+        if (HWND wrapper = plan.combo_wrapper(k.hwnd)) place(plan, hb, wrapper, x, y, W, H);
+        return false;
+    case Kind::entry: place(plan, hb, k.hwnd, x + 3, y + 3, W - 6, H - 6); return false;
     case Kind::notebook:
-        place(plan, b->hwnd, k.hwnd, x, y, W, H);
+        place(plan, hb, k.hwnd, x, y, W, H);
         // The pages are laid out to the notebook's new page area, which it works out itself.
         plan.apply();
         notebook_layout_pages(k.hwnd);
-        break;
+        return true;
     case Kind::scroll_or_split:
         // Scroll boxes and split bars arrange their insides themselves, from their real size.
-        place(plan, b->hwnd, k.hwnd, x, y, W, H);
+        place(plan, hb, k.hwnd, x, y, W, H);
         plan.apply();
         inner_layout(k.hwnd, W, H);
-        break;
+        return true;
     default: {
-        place(plan, b->hwnd, k.hwnd, x, y, W, H);
+        place(plan, hb, k.hwnd, x, y, W, H);
         BoxRecord* s = k.type == TYPEBOX ? plan.box(k.hwnd) : nullptr;
         if (s && s->grouphwnd) plan.set(s->grouphwnd, 0, 0, W, H, SWP_MOVE | SWP_SIZE);
-        break;
+        return false;
     }
     }
 }
@@ -411,6 +431,7 @@ void place_children(Plan& plan, BoxRecord* b, int d) {
         cx += 3;
         cy += b->groupvsize - 3;
     }
+    int hb = plan.height(b->hwnd);
     for (int i = 0; i < b->count; ++i) {
         BoxItem& k = b->items[i];
         int w = k.width, h = k.height;
@@ -423,7 +444,7 @@ void place_children(Plan& plan, BoxRecord* b, int d) {
         }
         if (!k.vsize) ey = 0;
         if (!k.hsize) ex = 0;
-        place_child(plan, b, k, cx + k.pad, cy + k.pad, w + ex, h + ey);
+        if (place_child(plan, hb, k, cx + k.pad, cy + k.pad, w + ex, h + ey)) hb = plan.height(b->hwnd);
         if (vert)
             cy += 2 * k.pad + h + ey;
         else
