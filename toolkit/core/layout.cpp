@@ -29,14 +29,7 @@ enum class Kind { unknown, combo, entry, notebook, scroll_or_split, other };
 // hear of the final change only (WM_SIZE, WM_MOVE), not of the sizes in between.
 class Plan {
 public:
-    BoxRecord* box(HWND h) {
-        Slot& s = slot(h);
-        if (!s.box_known) {
-            s.box = box_of(h);
-            s.box_known = true;
-        }
-        return s.box;
-    }
+    BoxRecord* box(HWND h) { return box_of(slot(h)); }
     Kind kind(HWND h) {
         Slot& s = slot(h);
         if (s.kind == Kind::unknown) {
@@ -61,38 +54,14 @@ public:
     int height(HWND h) { return geometry(h).cy; }
     // WinSetWindowPos with SWP_MOVE, SWP_SIZE and SWP_ZORDER (HWND_TOP only) as the layout
     // uses them.
-    void set(HWND h, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
-        Slot& s = geometry(h);
-        if (!s.valid) return;
-        if (fl & SWP_MOVE) {
-            s.x = x;
-            s.y = y;
-        }
-        if (fl & SWP_SIZE) {
-            s.cx = std::max<LONG>(cx, 0);
-            s.cy = std::max<LONG>(cy, 0);
-        }
-        if (fl & SWP_ZORDER) s.raised = ++raises_;
-        s.fl |= fl & (SWP_MOVE | SWP_SIZE);
-    }
+    void set(HWND h, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) { store(geometry(h), x, y, cx, cy, fl); }
     // As set() with SWP_MOVE, SWP_SIZE and SWP_ZORDER, for a window placed in its box; gives
     // the window's box record and the height it had.
     BoxRecord* place(HWND h, LONG x, LONG y, LONG cx, LONG cy, int& old_height) {
         Slot& s = geometry(h);
-        if (!s.box_known) {
-            s.box = box_of(h);
-            s.box_known = true;
-        }
         old_height = s.cy;
-        if (s.valid) {
-            s.x = x;
-            s.y = y;
-            s.cx = std::max<LONG>(cx, 0);
-            s.cy = std::max<LONG>(cy, 0);
-            s.raised = ++raises_;
-            s.fl |= SWP_MOVE | SWP_SIZE;
-        }
-        return s.box;
+        store(s, x, y, cx, cy, SWP_MOVE | SWP_SIZE | SWP_ZORDER);
+        return box_of(s);
     }
     void move_up(HWND h, LONG dy) {
         Slot& s = geometry(h);
@@ -147,6 +116,27 @@ private:
             HWND behind = i > 0 && raised[i - 1].parent == raised[i].parent ? raised[i - 1].s->hwnd : HWND_TOP;
             WinSetWindowPos(s.hwnd, behind, s.x, s.y, s.cx, s.cy, s.fl | SWP_ZORDER);
         }
+    }
+
+    void store(Slot& s, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
+        if (!s.valid) return;
+        if (fl & SWP_MOVE) {
+            s.x = x;
+            s.y = y;
+        }
+        if (fl & SWP_SIZE) {
+            s.cx = std::max<LONG>(cx, 0);
+            s.cy = std::max<LONG>(cy, 0);
+        }
+        if (fl & SWP_ZORDER) s.raised = ++raises_;
+        s.fl |= fl & (SWP_MOVE | SWP_SIZE);
+    }
+    static BoxRecord* box_of(Slot& s) {
+        if (!s.box_known) {
+            s.box = tl::box_of(s.hwnd);
+            s.box_known = true;
+        }
+        return s.box;
     }
 
     Slot& geometry(HWND h) {
