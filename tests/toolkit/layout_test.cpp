@@ -372,6 +372,37 @@ protected:
         }
     }
 
+    // A split bar, a notebook and a scroll box, whose insides are laid out while their
+    // parent places them.
+    void build_containers(HWND frame) {
+        HWND outer = box(BOXVERT, 2);
+        tl_box_pack_start(frame, outer, 0, 0, 1, 1, 0);
+        HWND left = box(BOXVERT, 1), right = box(BOXHORZ, 1);
+        for (int k = 0; k < 5; ++k) {
+            tl_box_pack_start(left, keep(tl_text_new("left", 0)), 40 + k, 10 + k, k % 2, k % 3 == 0, 1);
+            tl_box_pack_start(right, keep(tl_text_new("right", 0)), 30, 12, k % 3 == 1, 1, k % 2);
+        }
+        HWND split = keep(tl_splitbar_new(BOXHORZ, left, right, 0));
+        keep((HWND)(uintptr_t)tl_window_get_data(split, "_tl_topleft"));
+        keep((HWND)(uintptr_t)tl_window_get_data(split, "_tl_bottomright"));
+        tl_splitbar_set(split, 30.0f);
+        tl_box_pack_start(outer, split, 200, 100, 1, 1, 1);
+        HWND nb = keep(tl_notebook_new(0, 1));
+        tl_box_pack_start(outer, nb, 200, 120, 1, 1, 1);
+        for (int p = 0; p < 2; ++p) {
+            ULONG page = tl_notebook_page_new(nb, 0, p == 0);
+            HWND content = box(p ? BOXHORZ : BOXVERT, 2);
+            for (int k = 0; k < 4; ++k)
+                tl_box_pack_start(content, keep(tl_text_new("page", 0)), 50 + 5 * k, 14, k % 2, k % 2 == 0, 1);
+            tl_notebook_pack(nb, page, content);
+            keep((HWND)LONGFROMMR(WinSendMsg(nb, BKM_QUERYPAGEWINDOWHWND, MPFROMLONG(page), 0)));
+        }
+        HWND scroll = keep(tl_scrollbox_new(BOXVERT, 1));
+        keep((HWND)(uintptr_t)tl_window_get_data(scroll, "_tl_resizebox"));
+        tl_box_pack_start(outer, scroll, 150, 80, 1, 1, 1);
+        for (int k = 0; k < 6; ++k) tl_box_pack_start(scroll, keep(tl_text_new("row", 0)), 60, 20 + k, k % 2, 0, 1);
+    }
+
     // One line per window: its PM position and size, whether it is visible, and its place
     // among its siblings (0 on top).
     std::string snapshot(const char* step) {
@@ -410,7 +441,8 @@ protected:
 };
 
 TEST_F(LayoutTable, EveryRectangleAsRecorded) {
-    std::string now = run([this](HWND f) { build_grid(f); }, "grid") + run([this](HWND f) { build_mixed(f); }, "mixed");
+    std::string now = run([this](HWND f) { build_grid(f); }, "grid") + run([this](HWND f) { build_mixed(f); }, "mixed") +
+                      run([this](HWND f) { build_containers(f); }, "containers");
     if (std::getenv("TRELLIS_LAYOUT_TABLE_WRITE")) {
         std::FILE* f = std::fopen(layout_table_path().c_str(), "wb");
         ASSERT_TRUE(f) << layout_table_path();
