@@ -66,6 +66,7 @@ TEST_F(Geometry, RequestsThatChangeNothingSendNothing) {
         {"hidden, already hidden", top, 0, 0, 0, 0, 0, SWP_HIDE, false, HWND_TOP},
         {"on top from below: a change", bottom, HWND_TOP, 0, 0, 0, 10, SWP_MOVE | SWP_SIZE | SWP_ZORDER, true, HWND_TOP},
         {"shown from hidden: a change", top, 0, 0, 0, 0, 0, SWP_SHOW, true, bottom},
+        {"shown and hidden while visible: hidden", top, 0, 0, 0, 0, 0, SWP_SHOW | SWP_HIDE, true, bottom},
     };
     take_log();
     for (const Case& k : cases) {

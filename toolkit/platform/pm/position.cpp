@@ -39,7 +39,7 @@ bool changes_nothing_locked(const Window* w, HWND behind, LONG x, LONG y, LONG c
     if ((fl & SWP_MOVE) && (x != w->x || y != w->y)) return false;
     if ((fl & SWP_SIZE) && (std::max<LONG>(cx, 0) != w->cx || std::max<LONG>(cy, 0) != w->cy)) return false;
     if ((fl & SWP_SHOW) && !(w->style & WS_VISIBLE)) return false;
-    if (!(fl & SWP_SHOW) && (fl & SWP_HIDE) && (w->style & WS_VISIBLE)) return false;
+    if ((fl & SWP_HIDE) && (w->style & WS_VISIBLE)) return false;
     if ((fl & SWP_ZORDER) && w->parent) {
         if (behind == HWND_TOP) return w->prev == nullptr;
         if (behind == HWND_BOTTOM) return w->next == nullptr;
