@@ -1,4 +1,6 @@
 // The window record in window word 0 and the named values that hang off it.
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -27,9 +29,31 @@ std::unordered_set<const TlRecord*>& live_records() {
     return set;
 }
 
+// Counts records taken off the list, under the mutex: what a thread remembers of live
+// records holds only while the count has not moved.
+std::atomic<unsigned> records_ended{0};
+
+// Each thread remembers records it found live, so that the windows a layout or a message
+// touches over and over are looked up without the mutex.
+struct KnownLive {
+    unsigned ended = ~0u;
+    const TlRecord* recs[256] = {};
+};
+thread_local KnownLive known_live;
+
 bool is_live(const TlRecord* rec) {
+    KnownLive& k = known_live;
+    const size_t i = ((uintptr_t)rec >> 4) % 256;
+    if (k.recs[i] == rec && k.ended == records_ended.load(std::memory_order_acquire)) return true;
     std::lock_guard<std::mutex> lock(records_mutex);
-    return live_records().count(rec) != 0;
+    const unsigned ended = records_ended.load(std::memory_order_relaxed);
+    if (k.ended != ended) {
+        std::fill(std::begin(k.recs), std::end(k.recs), nullptr);
+        k.ended = ended;
+    }
+    const bool live = live_records().count(rec) != 0;
+    if (live) k.recs[i] = rec;
+    return live;
 }
 
 }  // namespace
@@ -86,6 +110,7 @@ void free_record(TlRecord* rec) {
     {
         std::lock_guard<std::mutex> lock(records_mutex);
         live_records().erase(rec);
+        records_ended.fetch_add(1, std::memory_order_release);
     }
     free_data_list(rec);
     switch (rec->kind) {
