@@ -1,5 +1,4 @@
 // The window record in window word 0 and the named values that hang off it.
-#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -36,23 +35,18 @@ std::atomic<unsigned> records_ended{0};
 // Each thread remembers records it found live, so that the windows a layout or a message
 // touches over and over are looked up without the mutex.
 struct KnownLive {
-    unsigned ended = ~0u;
-    const TlRecord* recs[256] = {};
+    const TlRecord* rec;
+    unsigned ended;  // the count when it was found live
 };
-thread_local KnownLive known_live;
+constexpr int kKnownLiveBits = 11;
+thread_local KnownLive known_live[1 << kKnownLiveBits];
 
 bool is_live(const TlRecord* rec) {
-    KnownLive& k = known_live;
-    const size_t i = ((uintptr_t)rec >> 4) % 256;
-    if (k.recs[i] == rec && k.ended == records_ended.load(std::memory_order_acquire)) return true;
+    KnownLive& k = known_live[((uintptr_t)rec >> 4) * 0x9E3779B97F4A7C15ull >> (64 - kKnownLiveBits)];
+    if (k.rec == rec && k.ended == records_ended.load(std::memory_order_acquire)) return true;
     std::lock_guard<std::mutex> lock(records_mutex);
-    const unsigned ended = records_ended.load(std::memory_order_relaxed);
-    if (k.ended != ended) {
-        std::fill(std::begin(k.recs), std::end(k.recs), nullptr);
-        k.ended = ended;
-    }
     const bool live = live_records().count(rec) != 0;
-    if (live) k.recs[i] = rec;
+    if (live) k = KnownLive{rec, records_ended.load(std::memory_order_relaxed)};
     return live;
 }
 
