@@ -12,6 +12,8 @@ namespace tl {
 
 namespace {
 
+constexpr LONG kKeyDown = 0x8000;  // in WinGetKeyState's answer
+
 // Process-wide memories of the rules that must not report the same thing twice.
 std::mutex memory_mutex;
 HWND last_slider1_window = 0, last_slider2_window = 0;
@@ -207,9 +209,9 @@ Taken mouse_button(const SignalHandler& h, HWND hwnd, ULONG received, MPARAM mp1
 Taken mouse_motion(const SignalHandler& h, HWND hwnd, MPARAM mp1) {
     if (!matches_with_capture(h, hwnd)) return {};
     int state = 0;
-    if (WinGetKeyState(HWND_DESKTOP, VK_BUTTON1) & 0x8000) state |= 1;
-    if (WinGetKeyState(HWND_DESKTOP, VK_BUTTON2) & 0x8000) state |= 2;
-    if (WinGetKeyState(HWND_DESKTOP, VK_BUTTON3) & 0x8000) state |= 4;
+    if (WinGetKeyState(HWND_DESKTOP, VK_BUTTON1) & kKeyDown) state |= 1;
+    if (WinGetKeyState(HWND_DESKTOP, VK_BUTTON2) & kKeyDown) state |= 2;
+    if (WinGetKeyState(HWND_DESKTOP, VK_BUTTON3) & kKeyDown) state |= 4;
     int x = (SHORT)SHORT1FROMMP(mp1);
     int y = window_height(hwnd) - (SHORT)SHORT2FROMMP(mp1);
     return as<F5>(h.signalfunction)(h.window, x, y, state, h.data);
@@ -221,7 +223,7 @@ Taken key_press(const SignalHandler& h, HWND hwnd, MPARAM mp1, MPARAM mp2) {
     if (flags & KC_KEYUP) return {};
     char ch = (flags & KC_CHAR) ? (char)(mp2 & 0xFF) : 0;
     int vk = (flags & KC_VIRTUALKEY) ? SHORT2FROMMP(mp2) : SHORT1FROMMP(mp2) + 128;
-    return as<FKey>(h.signalfunction)(h.window, ch, vk, flags & 0x38, h.data);
+    return as<FKey>(h.signalfunction)(h.window, ch, vk, flags & (KC_SHIFT | KC_CTRL | KC_ALT), h.data);
 }
 
 // Menu items reach the client of the window whose menu bar holds them; items of pop-up
@@ -299,11 +301,11 @@ bool slider_value_is_new(HWND slider, long v, HWND& last_window, long& last_valu
     return true;
 }
 
-// Notification 1: a slider that moved, or an item selected in a list (for a combo box only
+// TL_NOTIFY_SELECT: a slider that moved, or an item selected in a list (for a combo box only
 // when its entry shows that item).
 Taken slider_moved_or_item_selected(const SignalHandler& h, HWND hwnd, HWND control, ULONG ctlid, MPARAM mp2,
                                     int result) {
-    if (class_is(h.window, "#38")) {
+    if (class_is(h.window, WC_SLIDER)) {
         if (h.window != hwnd && h.window != control) return result;
         long v = slider_value(h.window);
         if (slider_value_is_new(h.window, v, last_slider1_window, last_slider1_value))
@@ -316,7 +318,7 @@ Taken slider_moved_or_item_selected(const SignalHandler& h, HWND hwnd, HWND cont
     int index = (SHORT)SHORT1FROMMR(WinSendMsg(h.window, LM_QUERYSELECTION, MPFROMSHORT((USHORT)LIT_CURSOR), 0));
     char text[501] = {0};
     WinSendMsg(h.window, LM_QUERYITEMTEXT, MPFROM2SHORT((USHORT)index, 500), MPFROMP(text));
-    if (ctlid != 0 && class_is(h.window, "#2")) {
+    if (ctlid != 0 && class_is(h.window, WC_COMBOBOX)) {
         char current[501] = {0};
         WinQueryWindowText(h.window, 500, current);
         if (current[0] && text[0] && std::strncmp(current, text, 500) == 0)
@@ -327,7 +329,7 @@ Taken slider_moved_or_item_selected(const SignalHandler& h, HWND hwnd, HWND cont
     return result;
 }
 
-// Notification 2: a slider's value changed, or a scroll bar was scrolled.
+// TL_NOTIFY_VALUE: a slider's value changed, or a scroll bar was scrolled.
 Taken value_changed(const SignalHandler& h, HWND hwnd, HWND control, bool scroll, MPARAM mp2, int result) {
     if (!scroll) {
         if (h.window != hwnd && h.window != control) return result;
@@ -347,12 +349,12 @@ Taken value_changed(const SignalHandler& h, HWND hwnd, HWND control, bool scroll
     return 0;
 }
 
-// Control notifications, and scroll bars, which report as notification 2.
+// Control notifications, and scroll bars, which report as TL_NOTIFY_VALUE.
 Taken control_notification(const SignalHandler& h, HWND hwnd, bool scroll, MPARAM mp1, MPARAM mp2, int result) {
-    ULONG code = scroll ? 2 : SHORT2FROMMP(mp1);
+    ULONG code = scroll ? TL_NOTIFY_VALUE : SHORT2FROMMP(mp1);
     if (scroll) {
-        if (h.message != 2) return {};
-    } else if (!(h.message == code || (h.message == 2 && code == 1))) {
+        if (h.message != TL_NOTIFY_VALUE) return {};
+    } else if (!(h.message == code || (h.message == TL_NOTIFY_VALUE && code == TL_NOTIFY_SELECT))) {
         return {};
     }
     ULONG ctlid = SHORT1FROMMP(mp1);
@@ -369,8 +371,8 @@ Taken control_notification(const SignalHandler& h, HWND hwnd, bool scroll, MPARA
         return {};
     case CN_CONTEXTMENU: return container_context_menu(h, hwnd, control, mp2);
     case CN_EMPHASIS: return record_selected(h, mp2, result);
-    case 1: return slider_moved_or_item_selected(h, hwnd, control, ctlid, mp2, result);
-    case 2: return value_changed(h, hwnd, control, scroll, mp2, result);
+    case TL_NOTIFY_SELECT: return slider_moved_or_item_selected(h, hwnd, control, ctlid, mp2, result);
+    case TL_NOTIFY_VALUE: return value_changed(h, hwnd, control, scroll, mp2, result);
     case BKN_PAGESELECTED: {
         auto* psn = reinterpret_cast<PAGESELECTNOTIFY*>(mp2);
         if (psn && psn->hwndBook == h.window) return as<FPage>(h.signalfunction)(h.window, psn->ulPageIdNew, h.data);
@@ -442,7 +444,7 @@ int dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 void press_click_default(HWND button) {
-    if (!class_is(button, "#3")) {
+    if (!class_is(button, WC_BUTTON)) {
         WinSetFocus(HWND_DESKTOP, button);
         return;
     }

@@ -34,11 +34,11 @@ public:
         Slot& s = slot(h);
         if (s.kind == Kind::unknown) {
             std::string cls = class_name(h);
-            s.kind = cls == "#2"                                  ? Kind::combo
-                     : cls == "#6"                                ? Kind::entry
-                     : cls == "#40"                               ? Kind::notebook
-                     : cls == "tlscroll" || cls == "tlsplitbar"   ? Kind::scroll_or_split
-                                                                  : Kind::other;
+            s.kind = cls == WC_COMBOBOX                                ? Kind::combo
+                     : cls == WC_ENTRYFIELD                            ? Kind::entry
+                     : cls == WC_NOTEBOOK                              ? Kind::notebook
+                     : cls == WC_TL_SCROLL || cls == WC_TL_SPLITBAR    ? Kind::scroll_or_split
+                                                                       : Kind::other;
         }
         return s.kind;
     }
@@ -531,7 +531,7 @@ void pack(HWND box, HWND item, int index, int width, int height, int hsize, int 
 
     std::string cls = class_name(item);
     int type = TYPEITEM;
-    if (cls == "#1") {
+    if (cls == WC_FRAME) {
         type = TYPEBOX;
     } else {
         if (!width && !hsize)
@@ -557,7 +557,7 @@ void pack(HWND box, HWND item, int index, int width, int height, int hsize, int 
     b->items = items;
     b->count++;
 
-    if (cls != "#6" && cls != "#32" && cls != "#2") WinSetOwner(item, target);
+    if (cls != WC_ENTRYFIELD && cls != WC_SPINBUTTON && cls != WC_COMBOBOX) WinSetOwner(item, target);
     WinSetParent(wrapper ? wrapper : item, target, FALSE);
 }
 

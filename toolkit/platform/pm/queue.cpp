@@ -498,6 +498,7 @@ HAB WinInitialize(ULONG) {
     if (first) {
         register_frame_classes();
         pm_register_system_controls(t_state.hab);
+        tray_start();
     }
     return t_state.hab;
 }
