@@ -72,6 +72,9 @@ void build_menus(HWND frame) {
     menu_item(bar, "~View", IDM_VIEW, 0, view);
     menu_item(bar, "~About", IDM_ABOUT);
     WinSendMsg(frame, WM_UPDATEFRAME, MPFROMLONG(FCF_MENU), 0);
+    // The key the Open item shows.
+    ACCELTABLE keys{1, 850, {{AF_CHAR | AF_CONTROL, 'o', IDM_OPEN}}};
+    WinSetAccelTable(0, WinCreateAccelTable(0, &keys), frame);
 
     g_popup = make_menu(HWND_OBJECT, 0, 119);
     HWND more = make_menu(HWND_OBJECT, 0, IDM_POP_MORE);
