@@ -4,6 +4,7 @@
 #include <cstdio>
 #include "fixture.h"
 #include "toolkit/platform/automation/automation.h"
+#include "display/screen.h"
 
 using namespace tltest;
 
@@ -95,6 +96,48 @@ TEST_F(ToolkitScroll, ALayoutKeepsThePositionAtTheLastOne) {
     tl_window_redraw(frame_);
     EXPECT_EQ(tl_scrollbox_get_range(sb, BOXVERT), 300 - 234);
     EXPECT_EQ(tl_scrollbox_get_pos(sb, BOXVERT), 300 - 234);
+}
+
+// Along a bar's middle line from its top or left end: where the shaft's own colour first
+// shows, and on how many pixels (the rest is arrows and the thumb).
+struct ShaftSeen {
+    int first, count;
+    bool operator==(const ShaftSeen& o) const { return first == o.first && count == o.count; }
+};
+std::ostream& operator<<(std::ostream& os, const ShaftSeen& s) { return os << "{" << s.first << ", " << s.count << "}"; }
+
+// Until the other threads are idle and this one has handled what it was sent and posted.
+void settle() {
+    pm_wait_idle(1000);
+    tl_main_sleep(30);
+}
+
+ShaftSeen shaft_of(HWND bar, bool vertical) {
+    const RECTL r = automation::rect_on_screen(bar);
+    const LONG length = vertical ? r.yTop - r.yBottom : r.xRight - r.xLeft;
+    ShaftSeen seen{-1, 0};
+    for (LONG a = 0; a < length; ++a) {
+        LONG x = vertical ? (r.xLeft + r.xRight) / 2 : r.xLeft + a, y = vertical ? r.yTop - 1 - a : (r.yBottom + r.yTop) / 2;
+        if ((screen_pixel(x, y) & 0xFFFFFF) != 0xE4E4E4) continue;
+        if (seen.first < 0) seen.first = (int)a;
+        ++seen.count;
+    }
+    return seen;
+}
+
+// The thumbs show the view's share of the content (134 of 300 rows on a 102-pixel shaft is
+// 45 pixels, 184 of 400 columns on 152 pixels is 69), at the start and at the last position.
+TEST_F(ToolkitScroll, TheThumbsShowTheViewsShareOfTheContent) {
+    HWND sb = scrollbox(400, 300);
+    HWND vbar = bar(sb, FID_VERTSCROLL), hbar = bar(sb, FID_HORZSCROLL);
+    settle();
+    EXPECT_EQ(shaft_of(vbar, true), (ShaftSeen{16 + 45, 102 - 45}));
+    EXPECT_EQ(shaft_of(hbar, false), (ShaftSeen{16 + 69, 152 - 69}));
+    WinSendMsg(sb, WM_VSCROLL, MPFROMSHORT(FID_VERTSCROLL), MPFROM2SHORT(166, SB_SLIDERTRACK));
+    WinSendMsg(sb, WM_HSCROLL, MPFROMSHORT(FID_HORZSCROLL), MPFROM2SHORT(216, SB_SLIDERTRACK));
+    settle();
+    EXPECT_EQ(shaft_of(vbar, true), (ShaftSeen{16, 102 - 45})) << "the thumb ends where the shaft does";
+    EXPECT_EQ(shaft_of(hbar, false), (ShaftSeen{16, 152 - 69}));
 }
 
 struct ExtremeCase {

@@ -114,6 +114,25 @@ TEST(Gallery, ChoosersAnswerThroughTheButtons) {
         << log;
 }
 
+// View > Toolkit widgets opens the second window beside the first, with its tray icon.
+TEST(Gallery, TheViewMenuOpensTheToolkitWindow) {
+    trellis_test::ScratchDir scratch;
+    std::string log;
+    EXPECT_EQ(run_driven(scratch, "", "",
+                         "wait window title=\"Trellis Control Gallery\"\n"
+                         "wait idle\n"
+                         "click class=\"#4\" at=62,10\n"
+                         "wait idle\n"
+                         "click class=\"#4\" at=30,8\n"
+                         "wait window title=\"Trellis Toolkit Gallery\"\n"
+                         "wait window class=\"TrellisTray\"\n"
+                         "expect title=\"Trellis Control Gallery\"\n"
+                         "exit 0\n",
+                         &log),
+              0)
+        << log;
+}
+
 // The second window: the whole desktop, so that the tray icon is in the picture too.
 TEST(Gallery, ToolkitWindowScreenshotMatchesTheCheckedPicture) {
     expect_picture("--toolkit", GALLERY_TOOLKIT_REFERENCE);
@@ -160,6 +179,52 @@ TEST(Gallery, ToolkitWindowAnswersClicksOnTheTrayIconAndPrints) {
         << log;
     EXPECT_EQ(count_files(printed, ".png"), 1) << "one page";
     EXPECT_EQ(count_files(printed, ".pdf"), 1) << "one document";
+}
+
+// The tray icon clicked with the host's mouse in the real window under X: the click at the
+// desktop's bottom-right corner reaches the gallery's handler.
+TEST(Gallery, TrayIconAnswersTheHostMouseUnderX) {
+    if (!trellis_test::have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    trellis_test::VirtualDisplay x;
+    if (x.name().empty()) GTEST_SKIP() << x.why();
+    trellis_test::ScratchDir scratch;
+    std::filesystem::path script = scratch.path() / "tray.txt", out = scratch.path() / "out.txt", err = scratch.path() / "err.txt";
+    trellis_test::write_file(script,
+                             "wait window title=\"Trellis Toolkit Gallery\" timeout=20000\n"
+                             "wait window class=\"TrellisTray\" timeout=20000\n"
+                             "wait idle timeout=5000\n"
+                             "log ready for the mouse\n"
+                             "wait text \"The tray icon was clicked with button 1.\" timeout=20000\n"
+                             "exit 0\n");
+    int pid = trellis_test::start_program({GALLERY_EXE, "--toolkit"},
+                                          {"TRELLIS_DISPLAY=sdl", "TRELLIS_SCREEN=1024x768", "DISPLAY=" + x.name(),
+                                           "TRELLIS_DRIVER=" + script.string()},
+                                          out, err);
+    ASSERT_TRUE(trellis_test::wait_for_file_text(err, "ready for the mouse", 30)) << trellis_test::read_file(err);
+    // The first icon's centre: 15 pixels in from the desktop's right and bottom edges.
+    std::string click = "DISPLAY=" + x.name() + " xdotool search --sync --name 'Trellis' mousemove --window %1 1009 753 click 1";
+    EXPECT_EQ(std::system(click.c_str()), 0);
+    EXPECT_EQ(trellis_test::wait_program(pid, 30), 0) << trellis_test::read_file(err);
+}
+
+// With no printer set up, Print says so in a message box and nothing is printed.
+TEST(Gallery, PrintWithoutAPrinterSaysSo) {
+    trellis_test::ScratchDir scratch;
+    std::string log;
+    EXPECT_EQ(run_driven(scratch, "TRELLIS_PRINT_DIR='" + (scratch.path() / "print").string() + "'", "--toolkit",
+                         "wait window title=\"Trellis Toolkit Gallery\"\n"
+                         "wait idle\n"
+                         "click class=\"#4\" at=20,10\n"
+                         "wait idle\n"
+                         "click class=\"#4\"\n"
+                         "wait text \"No printers detected.\"\n"
+                         "click text=\"OK\"\n"
+                         "wait text \"Nothing was printed.\"\n"
+                         "exit 0\n",
+                         &log),
+              0)
+        << log;
+    EXPECT_EQ(count_files(scratch.path() / "print", ".png"), 0);
 }
 
 // Without a tray the window says so instead of showing an icon.

@@ -17,6 +17,7 @@ MRESULT minmax_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 extern const char kSysMenuClass[];
 extern const char kMinMaxClass[];
 BOOL frame_translate_accel(HWND frame, PQMSG q);
+void accel_frame_destroyed(HWND frame);
 }  // namespace pm
 
 using namespace pm;
@@ -268,6 +269,9 @@ MRESULT frame_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
+    case WM_DESTROY:
+        accel_frame_destroyed(hwnd);
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
     case WM_TRANSLATEACCEL:
         // Frames nest (boxes are frames too): what this one does not take goes on up.
         if (frame_translate_accel(hwnd, static_cast<PQMSG>(PVOIDFROMMP(mp1)))) return TRUE;
