@@ -34,6 +34,49 @@ void place(HWND box, HWND hwnd, int x, int y, int w, int h) {
     }
 }
 
+// The line of a window's font: above and below the base line, and in all.
+struct FontLine {
+    LONG ascent = 0, descent = 0, height = 0;
+};
+bool font_line(HWND hwnd, FontLine* out) {
+    FONTMETRICS fm{};
+    HPS hps = WinGetPS(hwnd);
+    bool ok = hps && GpiQueryFontMetrics(hps, sizeof fm, &fm);
+    if (hps) WinReleasePS(hps);
+    if (ok) *out = FontLine{fm.lMaxAscender, fm.lMaxDescender, fm.lMaxBaselineExt};
+    return ok;
+}
+
+// In a row, a one-line text set at the top (a label, as tl_text_new makes them) beside an
+// entry field is moved down so that its letters stand on the entry's base line: the entry
+// centres its line inside its margin, the text draws from its top edge. The label keeps its
+// bottom edge while its line still fits, and never leaves the row.
+void align_labels(BoxRecord* b) {
+    HWND entry = 0;
+    for (int i = 0; i < b->count && !entry; ++i)
+        if (class_name(b->items[i].hwnd) == WC_ENTRYFIELD) entry = b->items[i].hwnd;
+    SWP e{};
+    if (!entry || !WinQueryWindowPos(entry, &e) || e.cy <= 0) return;
+    LONG inset = (WinQueryWindowULong(entry, QWL_STYLE) & ES_MARGIN) ? 3 : 1;
+    FontLine ef;
+    if (!font_line(entry, &ef)) return;
+    LONG entry_base = e.y + inset + (e.cy - 2 * inset - ef.height) / 2 + ef.descent;
+    for (int i = 0; i < b->count; ++i) {
+        HWND t = b->items[i].hwnd;
+        if (class_name(t) != WC_STATIC) continue;
+        ULONG style = WinQueryWindowULong(t, QWL_STYLE);
+        if ((style & SS_TYPEMASK) != SS_TEXT || (style & (DT_VCENTER | DT_BOTTOM | DT_WORDBREAK))) continue;
+        SWP l{};
+        if (!WinQueryWindowPos(t, &l)) continue;
+        FontLine line;
+        if (!font_line(t, &line)) continue;
+        LONG drop = (l.y + l.cy - line.ascent) - entry_base;
+        LONG top = l.y + l.cy - drop, height = std::max<LONG>(l.cy - drop, line.height);
+        if (drop <= 0 || top - height < 0) continue;
+        WinSetWindowPos(t, 0, l.x, top - height, l.cx, height, SWP_MOVE | SWP_SIZE);
+    }
+}
+
 void layout(BoxRecord* b, int d, int X, int Y, int& Rx, int& Ry, int& Fx, int& Fy, int n) {
     int uRx = Rx, uRy = Ry, uFx = Fx, uFy = Fy;
     const bool vert = b->type == BOXVERT;
@@ -217,6 +260,7 @@ void layout(BoxRecord* b, int d, int X, int Y, int& Rx, int& Ry, int& Fx, int& F
         else
             cx += 2 * k.pad + w + ex;
     }
+    if (!vert) align_labels(b);
 }
 
 }  // namespace
