@@ -446,6 +446,7 @@ void align_labels(Plan& plan, BoxRecord* b) {
     LONG inset = (WinQueryWindowULong(entry, QWL_STYLE) & ES_MARGIN) ? 3 : 1;
     FontLine ef;
     if (!font_line(entry, &ef)) return;
+    if (e.cy > 2 * (ef.height + inset)) return;  // stretched tall, it is no line to read along
     LONG entry_base = e.y + inset + (e.cy - 2 * inset - ef.height) / 2 + ef.descent;
     for (int i = 0; i < b->count; ++i) {
         HWND t = b->items[i].hwnd;
