@@ -96,6 +96,34 @@ TEST(DesktopE2E, BadDisplaySettingsAreErrors) {
     }
 }
 
+// Without an X server the SDL display cannot open: the program says so once and carries on
+// headless, where the driver still reaches its window and closing it ends the program.
+TEST(DesktopE2E, WithoutAServerTheSdlDisplayFallsBackToHeadlessAndSaysSo) {
+    std::string nowhere;
+    for (int n = 300; n < 400 && nowhere.empty(); ++n)
+        if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+            nowhere = ":" + std::to_string(n);
+    ASSERT_FALSE(nowhere.empty());
+    trellis_test::ScratchDir dir;
+    fs::path script = dir.path() / "close.txt";
+    write_file(script,
+               "wait window title=\"Trellis toolkit demo\" timeout=10000\n"
+               "close\n"
+               "wait gone title=\"Trellis toolkit demo\" timeout=10000\n"
+               "sleep 30000\n");
+    const std::vector<std::string> asked[] = {
+        {"TRELLIS_DISPLAY=sdl", "DISPLAY=" + nowhere, "WAYLAND_DISPLAY="},
+        {"TRELLIS_DISPLAY=", "DISPLAY=" + nowhere, "WAYLAND_DISPLAY="},
+    };
+    for (const auto& env : asked) {
+        std::vector<std::string> e = env;
+        e.push_back("TRELLIS_DRIVER=" + script.string());
+        auto run = run_program({kDemo}, e, 30);
+        EXPECT_EQ(run.code, 0) << env[0] << ": " << run.err;
+        EXPECT_NE(run.err.find("running headless"), std::string::npos) << env[0] << ": " << run.err;
+    }
+}
+
 // A keyboard user picks packages: Space from the host keyboard toggles the item under the
 // cursor of a multiple-selection list once (not twice, which would undo it).
 TEST(DesktopE2E, SpaceFromTheHostKeyboardTogglesAMultipleSelectionItem) {

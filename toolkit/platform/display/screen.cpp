@@ -63,7 +63,7 @@ ScreenBuffer& screen_buffer() {
         SIZEL s = screen_size();
         b->width = s.cx;
         b->height = s.cy;
-        b->pixels.assign(static_cast<size_t>(s.cx) * s.cy, 0x00808080u);
+        b->pixels.assign(static_cast<size_t>(s.cx) * s.cy, kDesktopColour);
         return b;
     }();
     return *buf;

@@ -34,6 +34,10 @@ struct ScreenBuffer {
 // life of the process once the screen exists.
 SIZEL screen_size();
 
+// The desktop's one colour (0x00RRGGBB): the screen starts in it, and the window manager
+// paints it wherever a change uncovers the desktop.
+constexpr std::uint32_t kDesktopColour = 0x008080;
+
 // The framebuffer; create on first use. Hold screen_lock() while reading or writing pixels.
 ScreenBuffer& screen_buffer();
 std::mutex& screen_lock();

@@ -128,6 +128,15 @@ void run(State& st) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     bool ok = SDL_Init(SDL_INIT_VIDEO) == 0;
+    // Without a server SDL settles for a window in memory that nobody sees; unless asked for by
+    // name, that is no display at all.
+    const char* driver = ok ? SDL_GetCurrentVideoDriver() : nullptr;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (ok && driver && (!asked || !*asked) && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
+        SDL_Quit();
+        SDL_SetError("no X or Wayland server to show a window on");
+        ok = false;
+    }
     SDL_Window* win = nullptr;
     SDL_Renderer* ren = nullptr;
     SDL_Texture* tex = nullptr;
@@ -142,8 +151,9 @@ void run(State& st) {
             tex = SDL_CreateTexture(ren, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, size.cx, size.cy);
         }
         ok = tex != nullptr;
-        if (!ok) std::fprintf(stderr, "trellis: SDL display unavailable (%s); running headless\n", SDL_GetError());
     }
+    // Without a host window the desktop lives on in memory; the user must hear why nothing shows.
+    if (!ok) std::fprintf(stderr, "trellis: SDL display unavailable (%s); running headless\n", SDL_GetError());
     {
         std::lock_guard<std::mutex> g(st.lock);
         st.ready = true;
