@@ -43,14 +43,21 @@ std::uint32_t pixel(const fs::path& png, LONG x, LONG y) {
     return px[static_cast<size_t>(y) * w + x] & 0xFFFFFF;
 }
 
-TEST(DesktopE2E, ClosingTheDemosOnlyWindowEndsIt) {
-    trellis_test::ScratchDir dir;
+// A driver script that closes the demo's window and then waits far longer than the test
+// does: the program passes only by ending itself.
+fs::path close_demo_script(const trellis_test::ScratchDir& dir) {
     fs::path script = dir.path() / "close.txt";
     write_file(script,
                "wait window title=\"Trellis toolkit demo\" timeout=10000\n"
                "close\n"
                "wait gone title=\"Trellis toolkit demo\" timeout=10000\n"
                "sleep 30000\n");
+    return script;
+}
+
+TEST(DesktopE2E, ClosingTheDemosOnlyWindowEndsIt) {
+    trellis_test::ScratchDir dir;
+    fs::path script = close_demo_script(dir);
     auto run = run_program({kDemo}, {"TRELLIS_DISPLAY=headless", "TRELLIS_DRIVER=" + script.string()}, 20);
     EXPECT_EQ(run.code, 0) << run.err;
 }
@@ -105,12 +112,7 @@ TEST(DesktopE2E, WithoutAServerTheSdlDisplayFallsBackToHeadlessAndSaysSo) {
             nowhere = ":" + std::to_string(n);
     ASSERT_FALSE(nowhere.empty());
     trellis_test::ScratchDir dir;
-    fs::path script = dir.path() / "close.txt";
-    write_file(script,
-               "wait window title=\"Trellis toolkit demo\" timeout=10000\n"
-               "close\n"
-               "wait gone title=\"Trellis toolkit demo\" timeout=10000\n"
-               "sleep 30000\n");
+    fs::path script = close_demo_script(dir);
     const std::vector<std::string> asked[] = {
         {"TRELLIS_DISPLAY=sdl", "DISPLAY=" + nowhere, "WAYLAND_DISPLAY="},
         {"TRELLIS_DISPLAY=", "DISPLAY=" + nowhere, "WAYLAND_DISPLAY="},
