@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "automation/driver.h"
 #include "dos/dos.h"
 #include "pm/input.h"
 #include "pm/wm.h"
@@ -500,6 +501,8 @@ HAB WinInitialize(ULONG) {
     if (first) {
         register_frame_classes();
         pm_register_system_controls(t_state.hab);
+        // Scripts drive whatever program brings up the window system.
+        automation_start_driver_if_requested();
     }
     return t_state.hab;
 }
