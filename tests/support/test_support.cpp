@@ -131,7 +131,7 @@ bool have_program(const char* name) {
     return std::system(cmd.c_str()) == 0;
 }
 
-VirtualDisplay::VirtualDisplay() {
+VirtualDisplay::VirtualDisplay(const std::string& screen) {
     if (!have_program("Xvfb")) {
         why_ = "Xvfb is not installed";
         return;
@@ -146,7 +146,7 @@ VirtualDisplay::VirtualDisplay() {
         return;
     }
     std::string disp = ":" + std::to_string(n);
-    pid_ = start_program({"Xvfb", disp, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, dir_.path() / "xvfb.out",
+    pid_ = start_program({"Xvfb", disp, "-screen", "0", screen, "-nolisten", "tcp"}, {}, dir_.path() / "xvfb.out",
                          dir_.path() / "xvfb.err");
     fs::path sock = "/tmp/.X11-unix/X" + std::to_string(n);
     for (int i = 0; i < 200 && !fs::exists(sock); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));

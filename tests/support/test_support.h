@@ -66,7 +66,8 @@ bool have_program(const char* name);
 // could not be started (why says why). Stopped when the object goes away.
 class VirtualDisplay {
 public:
-    VirtualDisplay();
+    // `screen` is Xvfb's WIDTHxHEIGHTxDEPTH.
+    explicit VirtualDisplay(const std::string& screen = "1280x1024x24");
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
