@@ -49,6 +49,14 @@ bool semaphores_present();
 // when empty), or 0.
 HWND child_window(HWND frame, const char* cls, const std::string& text = "");
 
+// Watches what layouts ask of the window manager: every window at and below `root` (as it
+// is now) counts the WM_ADJUSTWINDOWPOS it gets with a negative width or height.
+class NegativeSizes {
+public:
+    explicit NegativeSizes(HWND root);
+    int count() const;
+};
+
 // Real input through the automation: a click at a window's centre, a named key.
 void click(HWND hwnd, int button = 1);
 void press(const char* key);

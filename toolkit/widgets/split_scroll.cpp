@@ -30,7 +30,7 @@ HWND tl_scrollbox_new(int orientation, int pad) {
     HWND sizing = tl_box_new(BOXVERT, 0);
     if (!content || !sizing) return 0;
     tl_box_pack_start(sizing, content, 1, 1, 1, 1, 0);
-    HWND scroll = create_control("tlscroll", nullptr, WS_VISIBLE | WS_CLIPCHILDREN, 0, nullptr);
+    HWND scroll = create_control(WC_TL_SCROLL, nullptr, WS_VISIBLE | WS_CLIPCHILDREN, 0, nullptr);
     if (!scroll) return 0;
     set_record(scroll, new_plain_record());
     scroll_bar(scroll, SBS_VERT, FID_VERTSCROLL);
@@ -106,7 +106,7 @@ int tl_notebook_pack(HWND handle, ULONG page, HWND content) {
 }
 
 HWND tl_splitbar_new(int orientation, HWND topleft, HWND bottomright, ULONG id) {
-    HWND split = create_control("tlsplitbar", nullptr, WS_VISIBLE | WS_CLIPCHILDREN, id, nullptr);
+    HWND split = create_control(WC_TL_SPLITBAR, nullptr, WS_VISIBLE | WS_CLIPCHILDREN, id, nullptr);
     if (!split) return 0;
     set_record(split, new_plain_record());
     HWND a = holder(topleft), b = holder(bottomright);
@@ -160,4 +160,19 @@ void tl_calendar_get_date(HWND handle, unsigned int* year, unsigned int* month, 
     if (year) *year = (unsigned)data_int(handle, "_tl_year") + 1;
     if (month) *month = (unsigned)data_int(handle, "_tl_month") + 1;
     if (day) *day = (unsigned)data_int(handle, "_tl_day") + 1;
+}
+
+int tl_tray_icon_add(HWND window, ULONG icon) {
+    HWND server = g.tray_server.load();
+    if (!server) return 0;
+    WinSendMsg(g.hidden, WM_SETICON, MPFROMLONG(icon), 0);
+    tray_receiver = window;
+    return (int)WinPostMsg(server, WM_USER + 1, MPFROMHWND(g.hidden), MPFROMLONG(icon));
+}
+
+int tl_tray_icon_remove() {
+    HWND server = g.tray_server.load();
+    if (!server) return 0;
+    tray_receiver = 0;
+    return (int)WinPostMsg(server, WM_USER + 2, MPFROMHWND(g.hidden), 0);
 }
