@@ -132,7 +132,9 @@ bool have_program(const char* name) {
 }
 
 int xdotool(const std::string& disp, const std::string& what) {
-    std::string focus = "DISPLAY=" + disp + " xdotool search --sync --name 'Trellis' windowfocus --sync >/dev/null 2>&1";
+    // The SDL window is the only named one on a server of the test's own; its title is the
+    // frontmost frame's, whatever that is.
+    std::string focus = "DISPLAY=" + disp + " xdotool search --sync --name . windowfocus --sync >/dev/null 2>&1";
     if (std::system(focus.c_str()) == 0) std::system("sleep 0.5");
     return std::system(("DISPLAY=" + disp + " xdotool " + what).c_str());
 }
