@@ -30,28 +30,6 @@ HWND child_window(HWND frame, const char* cls, const std::string& text) {
     return 0;
 }
 
-bool controls_present() {
-    static const bool present = [] {
-        for (PCSZ cls : {WC_STATIC, WC_BUTTON, WC_ENTRYFIELD, WC_LISTBOX, WC_MENU, WC_COMBOBOX}) {
-            HWND w = WinCreateWindow(HWND_OBJECT, cls, "", 0, 0, 0, 10, 10, 0, HWND_TOP, 0, nullptr, nullptr);
-            if (!w) return false;
-            WinDestroyWindow(w);
-        }
-        return true;
-    }();
-    return present;
-}
-
-bool semaphores_present() {
-    HEV ev = 0;
-    if (DosCreateEventSem(nullptr, &ev, 0, FALSE) != NO_ERROR) return false;
-    DosCloseEventSem(ev);
-    HMTX m = 0;
-    if (DosCreateMutexSem(nullptr, &m, 0, FALSE) != NO_ERROR) return false;
-    DosCloseMutexSem(m);
-    return true;
-}
-
 void Toolkit::SetUp() {
     ASSERT_NE(tl_init(1, 0, nullptr), 0);
     tl::g.mainthread = tl_thread_id();

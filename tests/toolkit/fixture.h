@@ -36,15 +36,6 @@ protected:
     static HWND client(HWND frame) { return WinWindowFromID(frame, FID_CLIENT); }
 };
 
-// The control classes (buttons, entry fields, menus, ...) and the control program's
-// semaphores come from other parts of the platform; tests that need them say so.
-bool controls_present();
-bool semaphores_present();
-#define NEED_CONTROLS() \
-    if (!tltest::controls_present()) GTEST_SKIP() << "the platform's control classes are not registered in this build"
-#define NEED_SEMAPHORES() \
-    if (!tltest::semaphores_present()) GTEST_SKIP() << "the control program has no semaphores in this build"
-
 // The first visible window of class `cls` inside `frame` whose text is `text` (any text
 // when empty), or 0.
 HWND child_window(HWND frame, const char* cls, const std::string& text = "");

@@ -388,6 +388,24 @@ TEST_F(FrameKeys, AltWithAnotherKeyOrAClickBetweenIsNotAlone) {
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), bar);
 }
 
+// A frame's table goes with the frame; one that another frame still uses stays.
+TEST_F(FrameKeys, DestroyingAFrameDestroysItsTableUnlessItIsShared) {
+    ULONG fl = FCF_TITLEBAR;
+    HWND c2 = 0, c3 = 0;
+    HWND second = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, "ctlowner", "Two", 0, 0, 0, &c2);
+    HWND third = WinCreateStdWindow(HWND_DESKTOP, 0, &fl, "ctlowner", "Three", 0, 0, 0, &c3);
+    ASSERT_TRUE(WinSetAccelTable(hab, haccel, second));
+    ACCELTABLE one{1, 850, {{AF_VIRTUALKEY, VK_F5, 1}}};
+    HACCEL own = WinCreateAccelTable(hab, &one);
+    ASSERT_TRUE(WinSetAccelTable(hab, own, third));
+    WinDestroyWindow(second);
+    WinDestroyWindow(third);
+    EXPECT_NE(WinCopyAccelTable(haccel, nullptr, 0), 0u) << "the shared table went with one of its frames";
+    EXPECT_EQ(WinQueryAccelTable(hab, frame), haccel);
+    EXPECT_EQ(WinCopyAccelTable(own, nullptr, 0), 0u) << "the table of a destroyed frame is still there";
+    EXPECT_EQ(WinQueryAccelTable(hab, third), 0u);
+}
+
 TEST(AccelTables, CopyQueryAndDestroy) {
     struct { ACCELTABLE t; ACCEL more[1]; } in{};
     in.t.cAccel = 2;

@@ -160,6 +160,21 @@ BOOL WinTranslateAccel(HAB, HWND hwnd, HACCEL haccel, PQMSG q) {
 
 namespace pm {
 
+// A frame going away takes its table with it, unless another frame or a queue uses it too.
+void accel_frame_destroyed(HWND frame) {
+    Tables& t = tables();
+    std::lock_guard<std::mutex> g(t.mu);
+    auto it = t.frames.find(frame);
+    if (it == t.frames.end()) return;
+    HACCEL h = it->second;
+    t.frames.erase(it);
+    for (const auto& f : t.frames)
+        if (f.second == h) return;
+    for (const auto& q : t.queues)
+        if (q.second == h) return;
+    t.tables.erase(h);
+}
+
 // Offers a key message to its window before it is handed out, as WinGetMsg does.
 void translate_key_message(PQMSG q) {
     if (!q || q->msg != WM_CHAR || !q->hwnd) return;

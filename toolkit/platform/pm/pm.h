@@ -14,13 +14,11 @@
 //
 // Constants defined here are defined nowhere else: the control classes (pm/controls/controls.h)
 // and the graphics (gpi/gpi.h) build on them. Colour indexes (CLR_*) and text flags (DT_*)
-// belong to gpi/gpi.h, which this header includes when it is there.
+// belong to gpi/gpi.h, which this header includes.
 #pragma once
 #include "types.h"
 
-#if __has_include("gpi/gpi.h")
 #include "gpi/gpi.h"
-#endif
 
 typedef LHANDLE HENUM;
 typedef std::uintptr_t ULONG_PTR;

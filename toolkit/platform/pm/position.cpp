@@ -9,11 +9,11 @@ using namespace pm;
 
 namespace {
 
-// Where a frame goes when minimised: a short bar holding its title, stacked up from the
-// bottom-left corner of its parent.
+// Where a frame goes when minimised: an icon with its title below, in rows along the bottom
+// of its parent from the left, as icons lie on the desktop.
 RECTL minimized_rect_locked(Window* w) {
-    LONG h = WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR) + 2 * WinQuerySysValue(HWND_DESKTOP, SV_CYSIZEBORDER);
-    LONG width = 160;
+    LONG width = WinQuerySysValue(HWND_DESKTOP, SV_CXMINMAXSPACE) / 2;
+    LONG h = WinQuerySysValue(HWND_DESKTOP, SV_CYICON) + 2 * WinQuerySysValue(HWND_DESKTOP, SV_CYMINMAXSPACE) / 3 + 4;
     int slot = 0;
     for (Window* c = w->parent ? w->parent->first : nullptr; c; c = c->next)
         if (c != w && (c->style & WS_MINIMIZED)) ++slot;
