@@ -2,10 +2,11 @@
 # The SDL window at rest and at its end, on an X server of its own (Xvfb): how often the
 # toolkit demo's process wakes per second while nobody touches it (context switches of all its
 # threads), and how long it takes from Alt+F4 on its only window to the host window being gone
-# and to the process having ended. Against the release build.
+# and to the process having ended (polled: a few milliseconds of resolution). Against the
+# release build, or BENCH_EXE.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-exe=build/bin/trellis-toolkit-demo
+exe=${BENCH_EXE:-build/release/bin/trellis-toolkit-demo}
 [ -x "$exe" ] || { cmake --preset release >/dev/null && cmake --build --preset release -j8 --target trellis-toolkit-demo >/dev/null; }
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "needs Xvfb and xdotool"; exit 1; }
 rest=${BENCH_REST_SECONDS:-10}
@@ -35,9 +36,9 @@ for run in $(seq 1 "$runs"); do
     b=$(switches "$pid")
     xdotool windowfocus --sync "$win" >/dev/null 2>&1 || true
     sleep 0.3
+    xdotool key alt+F4  # the clock starts once the keys are sent, not while xdotool starts
     t0=$(now_ms)
-    xdotool key alt+F4
-    while xdotool getwindowname "$win" >/dev/null 2>&1; do :; done
+    while [ -e /proc/"$pid" ] && xdotool getwindowname "$win" >/dev/null 2>&1; do :; done
     t1=$(now_ms)
     wait "$pid" || true
     t2=$(now_ms)

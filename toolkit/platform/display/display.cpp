@@ -186,7 +186,8 @@ void display_start() {
             if (!h.running) h.backend = b = &headless_backend();
         }
         kind.store(b->kind());
-        if (b->shows_window()) std::atexit(display_stop);
+        // At exit the window is left to go with the process: the host closes it at once,
+        // where taking the renderer down first costs tens of milliseconds.
     });
 }
 
