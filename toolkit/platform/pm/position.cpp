@@ -30,10 +30,29 @@ RECTL parent_area_locked(Window* w) {
     return RECTL{0, 0, w->parent->cx, w->parent->cy};
 }
 
+// Whether a WinSetWindowPos would leave the window exactly as it is: same place, size,
+// stacking and visibility, and nothing else asked for. Such calls are the bulk of what a
+// layout run sends, and they need neither messages nor a second look under the lock.
+bool changes_nothing_locked(const Window* w, HWND behind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
+    constexpr ULONG plain = SWP_MOVE | SWP_SIZE | SWP_ZORDER | SWP_SHOW | SWP_HIDE | SWP_NOREDRAW | SWP_NOADJUST;
+    if (fl & ~plain) return false;
+    if ((fl & SWP_MOVE) && (x != w->x || y != w->y)) return false;
+    if ((fl & SWP_SIZE) && (std::max<LONG>(cx, 0) != w->cx || std::max<LONG>(cy, 0) != w->cy)) return false;
+    if ((fl & SWP_SHOW) && !(w->style & WS_VISIBLE)) return false;
+    if ((fl & SWP_HIDE) && (w->style & WS_VISIBLE)) return false;
+    if ((fl & SWP_ZORDER) && w->parent) {
+        if (behind == HWND_TOP) return w->prev == nullptr;
+        if (behind == HWND_BOTTOM) return w->next == nullptr;
+        const Window* sib = find(behind);
+        // Behind a window that is no sibling the stacking stays as it is.
+        return !sib || sib->parent != w->parent || sib == w || w->prev == sib;
+    }
+    return true;
+}
+
 }  // namespace
 
 BOOL WinSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
-    DesktopFlush flush;
     State& s = wm();
     SWP swp{fl, cy, cx, y, x, behind, hwnd, 0, 0};
     ULONG state_change = 0;  // SWP_MINIMIZE / SWP_MAXIMIZE / SWP_RESTORE actually done
@@ -42,6 +61,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, U
         Window* w = find_window(hwnd);
         if (!w) return FALSE;
         if (w->destroying) return FALSE;
+        if (changes_nothing_locked(w, behind, x, y, cx, cy, fl)) return TRUE;
         ULONG mm = fl & (SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE);
         if (mm) {
             bool is_min = w->style & WS_MINIMIZED, is_max = w->style & WS_MAXIMIZED;
@@ -73,6 +93,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, U
             }
         }
     }
+    DesktopFlush flush;
     if (state_change) {
         // Frames hear of it first; a TRUE answer keeps the window as it is.
         if (WinSendMsg(hwnd, WM_MINMAXFRAME, MPFROMP(&swp), 0)) return TRUE;
