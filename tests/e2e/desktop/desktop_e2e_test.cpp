@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "display/png.h"
-#include "host_x11.h"
-#include "test_support.h"
+#include "toolkit/platform/display/png.h"
+#include "tests/e2e/desktop/host_x11.h"
+#include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 using trellis_test::read_file;

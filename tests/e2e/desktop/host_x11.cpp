@@ -1,4 +1,4 @@
-#include "host_x11.h"
+#include "tests/e2e/desktop/host_x11.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

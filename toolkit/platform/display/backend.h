@@ -3,8 +3,8 @@
 #pragma once
 #include <string>
 
-#include "display/region.h"
-#include "display/screen.h"
+#include "toolkit/platform/display/region.h"
+#include "toolkit/platform/display/screen.h"
 
 class DisplayBackend {
 public:

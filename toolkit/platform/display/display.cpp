@@ -15,9 +15,9 @@
 #include <mutex>
 #include <thread>
 
-#include "display/backend.h"
-#include "display/screen.h"
-#include "pm/input.h"
+#include "toolkit/platform/display/backend.h"
+#include "toolkit/platform/display/screen.h"
+#include "toolkit/platform/pm/input.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The headless back end: the desktop lives in memory only, for tests, scripts and machines
 // without a display. Screenshots and the driver see it all the same.
-#include "display/backend.h"
+#include "toolkit/platform/display/backend.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "display/backend.h"
-#include "gpi/gpi.h"
-#include "pm/input.h"
-#include "pm/pm.h"
+#include "toolkit/platform/display/backend.h"
+#include "toolkit/platform/gpi/gpi.h"
+#include "toolkit/platform/pm/input.h"
+#include "toolkit/platform/pm/pm.h"
 
 namespace {
 

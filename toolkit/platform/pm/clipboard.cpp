@@ -8,9 +8,9 @@
 #include <string>
 #include <thread>
 
-#include "display/screen.h"
-#include "dos/dos.h"
-#include "pm/wm.h"
+#include "toolkit/platform/display/screen.h"
+#include "toolkit/platform/dos/dos.h"
+#include "toolkit/platform/pm/wm.h"
 
 
 namespace {

@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "types.h"
+#include "toolkit/platform/types.h"
 
 // The pointer moved to (x, y) in desktop coordinates, origin bottom left. WM_MOUSEMOVE to the
 // capture or the window under the pointer, WM_MOUSELEAVE / WM_MOUSEENTER when that changes.

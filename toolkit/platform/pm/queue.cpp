@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "automation/driver.h"
-#include "dos/dos.h"
-#include "pm/input.h"
-#include "pm/wm.h"
+#include "toolkit/platform/automation/driver.h"
+#include "toolkit/platform/dos/dos.h"
+#include "toolkit/platform/pm/input.h"
+#include "toolkit/platform/pm/wm.h"
 
 void pm_register_system_controls(HAB hab);
 
