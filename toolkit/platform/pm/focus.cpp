@@ -1,5 +1,5 @@
 // Enabled state, keyboard focus, activation of top-level frames, and mouse capture.
-#include "pm/wm.h"
+#include "toolkit/platform/pm/wm.h"
 
 using namespace pm;
 
