@@ -206,13 +206,28 @@ long long Region::area() const {
     return a;
 }
 
+namespace {
+bool covers(const RECTL& outer, const RECTL& inner) {
+    return outer.xLeft <= inner.xLeft && outer.yBottom <= inner.yBottom && inner.xRight <= outer.xRight &&
+           inner.yTop <= outer.yTop;
+}
+}  // namespace
+
 Region& Region::unite(const RECTL& r) {
     if (rect_empty(r)) return *this;
     if (rects_.empty()) {
         rects_.push_back(r);
         return *this;
     }
-    return unite(Region(r));
+    // Windows are invalidated whole, again and again: a rectangle inside the one there is,
+    // or around all of it, needs no banding.
+    if (rects_.size() == 1 && covers(rects_[0], r)) return *this;
+    if (covers(r, bounds())) {
+        rects_.assign(1, r);
+        return *this;
+    }
+    rects_ = combine(Op::unite, rects_, std::vector<RECTL>{r});
+    return *this;
 }
 
 Region& Region::unite(const Region& o) {
@@ -221,6 +236,7 @@ Region& Region::unite(const Region& o) {
         rects_ = o.rects_;
         return *this;
     }
+    if (o.rects_.size() == 1) return unite(o.rects_[0]);
     rects_ = combine(Op::unite, rects_, o.rects_);
     return *this;
 }

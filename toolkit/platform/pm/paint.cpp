@@ -192,22 +192,9 @@ Region visible_region_locked(const Window* w, bool clip_children, const RECTL* l
     return visible_parts_locked(w, clip_children, limit).region();
 }
 
-void invalidate_locked(Window* w, const Region& r_window, bool children, const Window* skip) {
-    if (w == skip) return;
-    State& s = wm();
-    if (w == &s.desktop) {
-        dirty_desktop_locked(r_window);
-        for (Window* c = w->first; c; c = c->next) {
-            if (c == skip || !(c->style & WS_VISIBLE)) continue;
-            Region rc = r_window;
-            rc.intersect(screen_rect(c));
-            if (rc.empty()) continue;
-            rc.offset(-c->x, -c->y);
-            invalidate_locked(c, rc, true, skip);
-        }
-        return;
-    }
-    if (w == &s.object || !is_showing(w)) return;
+namespace {
+// `w` is known to be showing: its parent is, and it is visible.
+void invalidate_showing_locked(Window* w, const Region& r_window, bool children, const Window* skip) {
     Region r = r_window;
     r.intersect(RECTL{0, 0, w->cx, w->cy});
     if (r.empty()) return;
@@ -224,9 +211,29 @@ void invalidate_locked(Window* w, const Region& r_window, bool children, const W
             rc.intersect(RECTL{c->x, c->y, c->x + c->cx, c->y + c->cy});
             if (rc.empty()) continue;
             rc.offset(-c->x, -c->y);
-            invalidate_locked(c, rc, children, skip);
+            invalidate_showing_locked(c, rc, children, skip);
         }
     }
+}
+}  // namespace
+
+void invalidate_locked(Window* w, const Region& r_window, bool children, const Window* skip) {
+    if (w == skip) return;
+    State& s = wm();
+    if (w == &s.desktop) {
+        dirty_desktop_locked(r_window);
+        for (Window* c = w->first; c; c = c->next) {
+            if (c == skip || !(c->style & WS_VISIBLE)) continue;
+            Region rc = r_window;
+            rc.intersect(screen_rect(c));
+            if (rc.empty()) continue;
+            rc.offset(-c->x, -c->y);
+            invalidate_locked(c, rc, true, skip);
+        }
+        return;
+    }
+    if (w == &s.object || !is_showing(w)) return;
+    invalidate_showing_locked(w, r_window, children, skip);
 }
 
 void invalidate_subtree_locked(Window* w) {
