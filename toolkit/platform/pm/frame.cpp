@@ -260,6 +260,14 @@ MRESULT frame_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             WinPostMsg(hwnd, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
             return TRUE;
         }
+        // Tab that no control kept moves the focus through the frame's controls, in a plain
+        // frame as in a dialog.
+        if ((fs & KC_VIRTUALKEY) && !(fs & (KC_KEYUP | KC_ALT)) && (SHORT2FROMMP(mp2) == VK_TAB || SHORT2FROMMP(mp2) == VK_BACKTAB)) {
+            bool back = SHORT2FROMMP(mp2) == VK_BACKTAB || (fs & KC_SHIFT);
+            if (HWND next = WinEnumDlgItem(hwnd, WinQueryFocus(HWND_DESKTOP), back ? EDI_PREVTABITEM : EDI_NEXTTABITEM))
+                WinSetFocus(HWND_DESKTOP, next);
+            return TRUE;
+        }
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
     case WM_QUERYTRACKINFO: {
