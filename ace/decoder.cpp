@@ -16,6 +16,10 @@ namespace {
 constexpr int kWords = ACE_BIT_BUFFER / 4;  // 1024
 constexpr int kRefillAt = kWords - 2;       // 1022: the last two words carry over
 constexpr int kMinWindowBits = 15;
+// A fast-table entry: the code length above the symbol, which needs 9 bits.
+constexpr int kFastLengthShift = 9;
+constexpr int kFastSymbolMask = (1 << kFastLengthShift) - 1;
+static_assert(ACE_MAIN_SYMBOLS <= kFastSymbolMask + 1);
 
 struct DecoderState {
     unsigned char* window = nullptr;
@@ -36,14 +40,14 @@ struct DecoderState {
     uint16_t main_table[1 << ACE_TABLE_BITS];
     uint8_t len_len[ACE_LENGTH_SYMBOLS];
     uint16_t len_table[1 << ACE_TABLE_BITS];
-    uint8_t cl_len[17];
+    uint8_t cl_len[(1 << ACE_LENGTH_MODULUS_BITS) + 1];
     // The two tables again with each symbol's code length beside it (length << 9 | symbol),
     // so the hot loop finds both in one look-up.
     uint16_t main_fast[1 << ACE_TABLE_BITS];
     uint16_t len_fast[1 << ACE_TABLE_BITS];
     uint16_t block_counter = 0;
 
-    uint32_t recent[4] = {0, 0, 0, 0};
+    uint32_t recent[ACE_RECENT_DISTANCES] = {0, 0, 0, 0};
     int newest = 0;
 
     int64_t bytes_left = 0;  // wider than the size field, so entries of 2 GiB and more decode
@@ -110,16 +114,16 @@ bool build_table(int bits, int n, uint8_t* lengths, uint16_t* table) {
 bool read_lengths(int max_symbol, int bits, uint8_t* lengths, uint16_t* table) {
     std::memset(lengths, 0, static_cast<size_t>(max_symbol) + 1);
     std::memset(table, 0, sizeof(uint16_t) << bits);
-    int n = static_cast<int>(peek(9));
-    consume(9);
+    int n = static_cast<int>(peek(ACE_SYMBOL_COUNT_BITS));
+    consume(ACE_SYMBOL_COUNT_BITS);
     if (n > max_symbol) n = max_symbol;
-    int low = static_cast<int>(peek(4));
-    consume(4);
-    int high = static_cast<int>(peek(4));
-    consume(4);
+    int low = static_cast<int>(peek(ACE_LENGTH_BASE_BITS));
+    consume(ACE_LENGTH_BASE_BITS);
+    int high = static_cast<int>(peek(ACE_LENGTH_MODULUS_BITS));
+    consume(ACE_LENGTH_MODULUS_BITS);
     for (int i = 0; i <= high; ++i) {
-        g.cl_len[i] = static_cast<uint8_t>(peek(3));
-        consume(3);
+        g.cl_len[i] = static_cast<uint8_t>(peek(ACE_CODE_LENGTH_LENGTH_BITS));
+        consume(ACE_CODE_LENGTH_LENGTH_BITS);
     }
     // The code-length code is looked up in the storage of the table it transmits.
     if (!build_table(ACE_CODE_LENGTH_BITS, high, g.cl_len, table)) return false;
@@ -130,8 +134,8 @@ bool read_lengths(int max_symbol, int bits, uint8_t* lengths, uint16_t* table) {
         if (sym < high) {
             lengths[j++] = static_cast<uint8_t>(sym);
         } else {
-            int run = static_cast<int>(peek(4)) + 4;
-            consume(4);
+            int run = static_cast<int>(peek(ACE_ZERO_RUN_BITS)) + ACE_ZERO_RUN_MIN;
+            consume(ACE_ZERO_RUN_BITS);
             while (run > 0 && j <= n) {
                 lengths[j++] = 0;
                 --run;
@@ -148,11 +152,11 @@ bool read_lengths(int max_symbol, int bits, uint8_t* lengths, uint16_t* table) {
 bool start_block() {
     if (!read_lengths(ACE_MAIN_SYMBOLS - 1, ACE_TABLE_BITS, g.main_len, g.main_table)) return false;
     if (!read_lengths(ACE_LENGTH_SYMBOLS - 1, ACE_TABLE_BITS, g.len_len, g.len_table)) return false;
-    g.block_counter = static_cast<uint16_t>(peek(15));
-    consume(15);
+    g.block_counter = static_cast<uint16_t>(peek(ACE_BLOCK_COUNT_BITS));
+    consume(ACE_BLOCK_COUNT_BITS);
     for (int i = 0; i < (1 << ACE_TABLE_BITS); ++i) {
-        g.main_fast[i] = static_cast<uint16_t>(g.main_len[g.main_table[i]] << 9 | g.main_table[i]);
-        g.len_fast[i] = static_cast<uint16_t>(g.len_len[g.len_table[i]] << 9 | g.len_table[i]);
+        g.main_fast[i] = static_cast<uint16_t>(g.main_len[g.main_table[i]] << kFastLengthShift | g.main_table[i]);
+        g.len_fast[i] = static_cast<uint16_t>(g.len_len[g.len_table[i]] << kFastLengthShift | g.len_table[i]);
     }
     return true;
 }
@@ -229,7 +233,7 @@ size_t decode_packed(unsigned char* buffer, size_t capacity) {
     capacity = std::min<size_t>(capacity, (g.mask + 1) / 2);
     const uint32_t old_pos = g.pos;
     int32_t produced = 0;
-    int32_t limit = static_cast<int32_t>(capacity) - 259;
+    int32_t limit = static_cast<int32_t>(capacity) - ACE_MAX_MATCH;
     if (g.bytes_left < limit) limit = static_cast<int32_t>(g.bytes_left);
     if (g.bytes_left > 0 && limit > 0) {
         unsigned char* const win = g.window;
@@ -254,10 +258,10 @@ size_t decode_packed(unsigned char* buffer, size_t capacity) {
                 }
             }
             const int main = g.main_fast[b.peek(ACE_TABLE_BITS)];
-            const int sym = main & 511;
-            b.consume(main >> 9);
+            const int sym = main & kFastSymbolMask;
+            b.consume(main >> kFastLengthShift);
             --g.block_counter;
-            if (sym < 256) {
+            if (sym < ACE_LITERALS) {
                 win[pos] = static_cast<unsigned char>(sym);
                 pos = (pos + 1) & mask;
                 ++produced;
@@ -265,14 +269,14 @@ size_t decode_packed(unsigned char* buffer, size_t capacity) {
             }
             uint32_t distance;
             uint32_t extra;
-            if (sym < 260) {
-                int k = sym - 256;
+            if (sym < ACE_FIRST_DISTANCE) {
+                int k = sym - ACE_FIRST_RECENT;
                 distance = g.recent[(g.newest - k) & 3];
                 for (int m = k; m >= 0; --m) g.recent[(g.newest - m) & 3] = g.recent[(g.newest - m + 1) & 3];
                 g.recent[g.newest] = distance;
-                extra = k <= 1 ? 2 : 3;
+                extra = static_cast<uint32_t>(ace_recent_extra(k));
             } else {
-                int s = sym - 260;
+                int s = sym - ACE_FIRST_DISTANCE;
                 if (s <= 1) {
                     distance = static_cast<uint32_t>(s);
                 } else {
@@ -281,11 +285,11 @@ size_t decode_packed(unsigned char* buffer, size_t capacity) {
                 }
                 g.newest = (g.newest + 1) & 3;
                 g.recent[g.newest] = distance;
-                extra = 2 + (distance > 255) + (distance > 8191);
+                extra = static_cast<uint32_t>(ace_new_distance_extra(distance));
             }
             const int len = g.len_fast[b.peek(ACE_TABLE_BITS)];
-            const int l = len & 511;
-            b.consume(len >> 9);
+            const int l = len & kFastSymbolMask;
+            b.consume(len >> kFastLengthShift);
             const uint32_t length = static_cast<uint32_t>(l) + extra;
             g.pos = pos;
             copy_match(distance, length);
@@ -375,8 +379,8 @@ void start_entry() {
     g.crc = 0xFFFFFFFFu;
     g.bytes_left = ace_header.unpacked_size;
     g.method = ace_header.method;
-    if (g.method == 1) {
-        if ((ace_header.method_parameter & 15) + 10 > g.wbits) {
+    if (g.method == ACE_METHOD_LZ77) {
+        if ((ace_header.method_parameter & ACE_DICTIONARY_PARAMETER_MASK) + ACE_DICTIONARY_BASE_BITS > g.wbits) {
             ace_report("\nNot enough memory or dictionary of archive too large.\n");
             extract_error = ACE_ERROR_MEMORY;
             return;
@@ -399,8 +403,8 @@ void start_entry() {
 
 size_t decode_block(unsigned char* buffer, size_t capacity) {
     if (!g.active || !buffer) return 0;
-    if (g.method == 0) return decode_stored(buffer, capacity);
-    if (g.method != 1) {
+    if (g.method == ACE_METHOD_STORED) return decode_stored(buffer, capacity);
+    if (g.method != ACE_METHOD_LZ77) {
         ace_report("\nFile compressed with unknown method. Decompression not possible.\n");
         extract_error = ACE_ERROR_UNSUPPORTED;
         g.active = false;

@@ -4,11 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr int ACE_MAIN_SYMBOLS = 283;    // 256 literals, 4 recent distances, 23 distance classes
-constexpr int ACE_LENGTH_SYMBOLS = 256;
-constexpr int ACE_TABLE_BITS = 11;
-constexpr int ACE_CODE_LENGTH_BITS = 7;
-constexpr int ACE_MAX_WINDOW_BITS = 20;
+#include "ace/format.h"
 
 // Prepares decoding of the entry whose file header is current. Reports its own
 // failures (encrypted entry, dictionary too large) and sets extract_error.

@@ -5,21 +5,13 @@
 #include <cstring>
 #include <iterator>
 
+#include "ace/format.h"
 #include "ace/huffman.h"
 
 namespace {
 
-constexpr int kMainSymbols = 283;
-constexpr int kLengthSymbols = 256;
-constexpr int kTableBits = 11;
-constexpr int kCodeLengthBits = 7;
-constexpr int kBlockSymbols = 32767;  // the block counter has 15 bits
-constexpr int kMaxMatch = 259;
-constexpr int32_t kLookahead = kMaxMatch + 8;
+constexpr int32_t kLookahead = ACE_MAX_MATCH + 8;
 
-// The shortest match a new distance value may carry: the decoder adds it to the length symbol.
-inline int new_distance_extra(uint32_t dv) { return 2 + (dv > 255) + (dv > 8191); }
-inline int rep_extra(int k) { return k <= 1 ? 2 : 3; }
 inline int distance_class(uint32_t dv) { return static_cast<int>(std::bit_width(dv)); }
 
 // Rough bit savings of a match against coding its bytes as literals.
@@ -33,7 +25,7 @@ inline int score_rep(int len, int k) { return len * 8 - (k == 0 ? 8 : 10); }
 
 AceEncoder::AceEncoder(const AceEncoderTuning& tuning)
     : tuning_(tuning), mf_(std::make_unique<AceMatchFinder>()) {
-    tokens_.reserve(kBlockSymbols);
+    tokens_.reserve(ACE_BLOCK_SYMBOLS_MAX);
     std::memset(main_freq_, 0, sizeof main_freq_);
     std::memset(len_freq_, 0, sizeof len_freq_);
 }
@@ -90,16 +82,16 @@ void AceEncoder::insert_upto(int32_t pos) {
 AceEncoder::Match AceEncoder::find(int32_t pos, int32_t end, int depth) {
     insert_upto(pos);
     Match best;
-    const int maxlen = std::min<int>(kMaxMatch, end - pos);
+    const int maxlen = std::min<int>(ACE_MAX_MATCH, end - pos);
     if (maxlen < 2) return best;
     const unsigned char* buf = mf_->data();
     const int32_t floor = mf_->floor();
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < ACE_RECENT_DISTANCES; ++k) {
         uint32_t dv = recent_[(newest_ - k) & 3];
         int32_t c = pos - static_cast<int32_t>(dv) - 1;
         if (c < floor || dv >= static_cast<uint32_t>(AceMatchFinder::kMaxDistance)) continue;
-        int e = rep_extra(k);
-        int len = mf_->match_length(c, pos, std::min(maxlen, 255 + e));
+        int e = ace_recent_extra(k);
+        int len = mf_->match_length(c, pos, std::min(maxlen, ACE_LENGTH_SYMBOLS - 1 + e));
         if (len < e) continue;
         int sc = score_rep(len, k);
         if (sc > best.score) best = Match{len, k, dv, sc};
@@ -111,9 +103,9 @@ AceEncoder::Match AceEncoder::find(int32_t pos, int32_t end, int depth) {
         int len = mf_->match_length(c, pos, maxlen);
         if (len <= longest) return true;
         uint32_t dv = static_cast<uint32_t>(pos - c - 1);
-        int e = new_distance_extra(dv);
+        int e = ace_new_distance_extra(dv);
         if (len < e) return true;
-        len = std::min(len, 255 + e);
+        len = std::min(len, ACE_LENGTH_SYMBOLS - 1 + e);
         longest = len;
         for (uint32_t r : recent_)
             if (r == dv) return true;  // the recent-distance pass scored this one already
@@ -162,7 +154,7 @@ void AceEncoder::parse(bool final) {
 void AceEncoder::emit_literal(unsigned char c) {
     tokens_.push_back(Token{c, 0, 0, 0});
     ++main_freq_[c];
-    if (tokens_.size() == kBlockSymbols) flush_block();
+    if (tokens_.size() == ACE_BLOCK_SYMBOLS_MAX) flush_block();
 }
 
 void AceEncoder::emit_match(const Match& m) {
@@ -173,23 +165,23 @@ void AceEncoder::emit_match(const Match& m) {
         uint32_t d = recent_[(newest_ - k) & 3];
         for (int i = k; i >= 0; --i) recent_[(newest_ - i) & 3] = recent_[(newest_ - i + 1) & 3];
         recent_[newest_] = d;
-        t.main = static_cast<uint16_t>(256 + k);
-        t.length = static_cast<uint8_t>(m.len - rep_extra(k));
+        t.main = static_cast<uint16_t>(ACE_FIRST_RECENT + k);
+        t.length = static_cast<uint8_t>(m.len - ace_recent_extra(k));
     } else {
         int s = distance_class(m.dist);
-        t.main = static_cast<uint16_t>(260 + s);
+        t.main = static_cast<uint16_t>(ACE_FIRST_DISTANCE + s);
         if (s >= 2) {
             t.extra_bits = static_cast<uint8_t>(s - 1);
             t.extra = m.dist - (1u << (s - 1));
         }
         newest_ = (newest_ + 1) & 3;
         recent_[newest_] = m.dist;
-        t.length = static_cast<uint8_t>(m.len - new_distance_extra(m.dist));
+        t.length = static_cast<uint8_t>(m.len - ace_new_distance_extra(m.dist));
     }
     tokens_.push_back(t);
     ++main_freq_[t.main];
     ++len_freq_[t.length];
-    if (tokens_.size() == kBlockSymbols) flush_block();
+    if (tokens_.size() == ACE_BLOCK_SYMBOLS_MAX) flush_block();
 }
 
 void AceEncoder::write_lengths(const uint8_t* lengths, int symbols) {
@@ -203,12 +195,12 @@ void AceEncoder::write_lengths(const uint8_t* lengths, int symbols) {
         }
     if (last < 0) {
         // No symbol used: one code-length symbol, the zero run, says so.
-        bits_.put(0, 9);
-        bits_.put(0, 4);
-        bits_.put(0, 4);
-        bits_.put(0, 3);
-        bits_.put(0, 1);
-        bits_.put(0, 4);
+        bits_.put(0, ACE_SYMBOL_COUNT_BITS);
+        bits_.put(0, ACE_LENGTH_BASE_BITS);
+        bits_.put(0, ACE_LENGTH_MODULUS_BITS);
+        bits_.put(0, ACE_CODE_LENGTH_LENGTH_BITS);
+        bits_.put(0, 1);  // the one code-length code, 1 bit long
+        bits_.put(0, ACE_ZERO_RUN_BITS);
         return;
     }
     // Lengths travel as differences modulo `high` of their values above `low`;
@@ -230,8 +222,8 @@ void AceEncoder::write_lengths(const uint8_t* lengths, int symbols) {
         if (diff[i] == 0) {
             int r = 0;
             while (i + r <= last && diff[i + r] == 0) ++r;
-            while (r >= 4) {
-                int c = std::min(r, 19);
+            while (r >= ACE_ZERO_RUN_MIN) {
+                int c = std::min(r, ACE_ZERO_RUN_MAX);
                 sym.push_back(static_cast<uint8_t>(high));
                 run.push_back(static_cast<uint8_t>(c));
                 ++freq[high];
@@ -249,42 +241,42 @@ void AceEncoder::write_lengths(const uint8_t* lengths, int symbols) {
         }
     }
     uint8_t cl[16];
-    ace_huffman_lengths(freq, high + 1, kCodeLengthBits, cl);
+    ace_huffman_lengths(freq, high + 1, ACE_CODE_LENGTH_BITS, cl);
     uint16_t codes[16];
-    ace_assign_codes(cl, high, kCodeLengthBits, codes);
-    bits_.put(static_cast<uint32_t>(last), 9);
-    bits_.put(static_cast<uint32_t>(low), 4);
-    bits_.put(static_cast<uint32_t>(high), 4);
-    for (int i = 0; i <= high; ++i) bits_.put(cl[i], 3);
+    ace_assign_codes(cl, high, ACE_CODE_LENGTH_BITS, codes);
+    bits_.put(static_cast<uint32_t>(last), ACE_SYMBOL_COUNT_BITS);
+    bits_.put(static_cast<uint32_t>(low), ACE_LENGTH_BASE_BITS);
+    bits_.put(static_cast<uint32_t>(high), ACE_LENGTH_MODULUS_BITS);
+    for (int i = 0; i <= high; ++i) bits_.put(cl[i], ACE_CODE_LENGTH_LENGTH_BITS);
     size_t r = 0;
     for (uint8_t s : sym) {
         bits_.put(codes[s], cl[s]);
-        if (s == high) bits_.put(static_cast<uint32_t>(run[r++] - 4), 4);
+        if (s == high) bits_.put(static_cast<uint32_t>(run[r++] - ACE_ZERO_RUN_MIN), ACE_ZERO_RUN_BITS);
     }
 }
 
 void AceEncoder::flush_block() {
     if (tokens_.empty()) return;
-    uint8_t main_len[kMainSymbols];
-    uint8_t len_len[kLengthSymbols];
-    ace_huffman_lengths(main_freq_, kMainSymbols, kTableBits, main_len);
-    ace_huffman_lengths(len_freq_, kLengthSymbols, kTableBits, len_len);
-    write_lengths(main_len, kMainSymbols);
-    write_lengths(len_len, kLengthSymbols);
-    bits_.put(static_cast<uint32_t>(tokens_.size()), 15);
+    uint8_t main_len[ACE_MAIN_SYMBOLS];
+    uint8_t len_len[ACE_LENGTH_SYMBOLS];
+    ace_huffman_lengths(main_freq_, ACE_MAIN_SYMBOLS, ACE_TABLE_BITS, main_len);
+    ace_huffman_lengths(len_freq_, ACE_LENGTH_SYMBOLS, ACE_TABLE_BITS, len_len);
+    write_lengths(main_len, ACE_MAIN_SYMBOLS);
+    write_lengths(len_len, ACE_LENGTH_SYMBOLS);
+    bits_.put(static_cast<uint32_t>(tokens_.size()), ACE_BLOCK_COUNT_BITS);
 
-    uint16_t main_code[kMainSymbols];
-    uint16_t len_code[kLengthSymbols];
+    uint16_t main_code[ACE_MAIN_SYMBOLS];
+    uint16_t len_code[ACE_LENGTH_SYMBOLS];
     int main_last = 0, len_last = 0;
-    for (int i = 0; i < kMainSymbols; ++i)
+    for (int i = 0; i < ACE_MAIN_SYMBOLS; ++i)
         if (main_len[i]) main_last = i;
-    for (int i = 0; i < kLengthSymbols; ++i)
+    for (int i = 0; i < ACE_LENGTH_SYMBOLS; ++i)
         if (len_len[i]) len_last = i;
-    ace_assign_codes(main_len, main_last, kTableBits, main_code);
-    ace_assign_codes(len_len, len_last, kTableBits, len_code);
+    ace_assign_codes(main_len, main_last, ACE_TABLE_BITS, main_code);
+    ace_assign_codes(len_len, len_last, ACE_TABLE_BITS, len_code);
     for (const Token& t : tokens_) {
         bits_.put(main_code[t.main], main_len[t.main]);
-        if (t.main < 256) continue;
+        if (t.main < ACE_LITERALS) continue;
         bits_.put(t.extra, t.extra_bits);
         bits_.put(len_code[t.length], len_len[t.length]);
     }

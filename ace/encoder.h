@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ace/bit_writer.h"
+#include "ace/format.h"
 #include "ace/match_finder.h"
 
 struct AceEncoderTuning {
@@ -59,10 +60,10 @@ private:
     AceBitWriter bits_;
     int32_t pos_ = 0;     // next byte to code
     int32_t hashed_ = 0;  // positions below this are in the hash chains
-    uint32_t recent_[4] = {0, 0, 0, 0};
+    uint32_t recent_[ACE_RECENT_DISTANCES] = {0, 0, 0, 0};
     int newest_ = 0;
     int misses_ = 0;  // positions in a row without a match
     std::vector<Token> tokens_;
-    uint32_t main_freq_[283];
-    uint32_t len_freq_[256];
+    uint32_t main_freq_[ACE_MAIN_SYMBOLS];
+    uint32_t len_freq_[ACE_LENGTH_SYMBOLS];
 };

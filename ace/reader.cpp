@@ -13,7 +13,6 @@ uint32_t ace_remaining_data = 0;
 
 namespace {
 
-constexpr char kSignature[] = "**ACE**";
 constexpr int kSearchLimit = 65536;
 
 uint16_t get16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -22,34 +21,36 @@ uint32_t get32(const unsigned char* p) {
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-// `h` holds the header bytes from offset 4 on (index 0 is header offset 4), zero
-// beyond what was read, so a short header parses as zeros instead of stale bytes.
+// The kept header bytes start at ACE_HEADER_TYPE (what the size field counts): these
+// give the place of a field, named by its offset from the header's first byte.
+const unsigned char* at(const unsigned char* h, int offset) { return h + (offset - ACE_HEADER_PREFIX); }
+int kept_from(int kept, int offset) { return std::max(0, kept - (offset - ACE_HEADER_PREFIX)); }
+
+// `h` is zero beyond what was read, so a short header parses as zeros instead of stale bytes.
 void parse_main(const unsigned char* h, int kept) {
-    ace_header.extract_version = h[10];
-    ace_header.creator_version = h[11];
-    ace_header.host_os = h[12];
-    ace_header.volume_number = h[13];
-    ace_header.creation_time = get32(h + 14);
-    ace_header.av_length = h[26];
-    int avail = std::max(0, kept - 27);
-    int n = std::min<int>(ace_header.av_length, avail);
-    std::memcpy(ace_header.av_text, h + 27, static_cast<size_t>(n));
+    ace_header.extract_version = *at(h, ACE_MAIN_EXTRACT_VERSION);
+    ace_header.creator_version = *at(h, ACE_MAIN_CREATOR_VERSION);
+    ace_header.host_os = *at(h, ACE_MAIN_HOST_OS);
+    ace_header.volume_number = *at(h, ACE_MAIN_VOLUME_NUMBER);
+    ace_header.creation_time = get32(at(h, ACE_MAIN_CREATION_TIME));
+    ace_header.av_length = *at(h, ACE_MAIN_AV_LENGTH);
+    int n = std::min<int>(ace_header.av_length, kept_from(kept, ACE_MAIN_AV_TEXT));
+    std::memcpy(ace_header.av_text, at(h, ACE_MAIN_AV_TEXT), static_cast<size_t>(n));
     ace_header.av_text[n] = 0;
 }
 
 void parse_file(const unsigned char* h, int kept) {
-    ace_header.packed_size = get32(h + 3);
-    ace_header.unpacked_size = get32(h + 7);
-    ace_header.file_time = get32(h + 11);
-    ace_header.attributes = get32(h + 15);
-    ace_header.file_crc = get32(h + 19);
-    ace_header.method = h[23];
-    ace_header.quality = h[24];
-    ace_header.method_parameter = get16(h + 25);
-    ace_header.name_length = get16(h + 29);
-    int avail = std::max(0, kept - 31);
-    int n = std::min<int>(ace_header.name_length, avail);
-    std::memcpy(ace_header.entry_name, h + 31, static_cast<size_t>(n));
+    ace_header.packed_size = get32(at(h, ACE_FILE_PACKED_SIZE));
+    ace_header.unpacked_size = get32(at(h, ACE_FILE_UNPACKED_SIZE));
+    ace_header.file_time = get32(at(h, ACE_FILE_TIME));
+    ace_header.attributes = get32(at(h, ACE_FILE_ATTRIBUTES));
+    ace_header.file_crc = get32(at(h, ACE_FILE_CRC));
+    ace_header.method = *at(h, ACE_FILE_METHOD);
+    ace_header.quality = *at(h, ACE_FILE_QUALITY);
+    ace_header.method_parameter = get16(at(h, ACE_FILE_PARAMETER));
+    ace_header.name_length = get16(at(h, ACE_FILE_NAME_LENGTH));
+    int n = std::min<int>(ace_header.name_length, kept_from(kept, ACE_FILE_NAME));
+    std::memcpy(ace_header.entry_name, at(h, ACE_FILE_NAME), static_cast<size_t>(n));
     ace_header.entry_name[n] = 0;
     ace_header.name_complete = n == ace_header.name_length;
 }
@@ -68,10 +69,10 @@ bool read_next_header() {
     ace_stream_seek(ace_remaining_data, ACE_SEEK_CUR);
     ace_remaining_data = 0;
 
-    unsigned char head[4];
-    if (ace_stream_read(head, 4) < 4) return false;
-    uint16_t stored_crc = get16(head);
-    uint16_t size = get16(head + 2);
+    unsigned char head[ACE_HEADER_PREFIX];
+    if (ace_stream_read(head, ACE_HEADER_PREFIX) < ACE_HEADER_PREFIX) return false;
+    uint16_t stored_crc = get16(head + ACE_HEADER_CRC);
+    uint16_t size = get16(head + ACE_HEADER_SIZE);
 
     int kept = std::min<int>(size, ACE_HEADER_KEEP);
     std::memset(h, 0, ACE_HEADER_KEEP);
@@ -88,10 +89,10 @@ bool read_next_header() {
     std::memset(&ace_header, 0, sizeof ace_header);
     ace_header.header_crc = stored_crc;
     ace_header.header_size = size;
-    ace_header.header_type = h[0];
-    ace_header.header_flags = get16(h + 1);
+    ace_header.header_type = *at(h, ACE_HEADER_TYPE);
+    ace_header.header_flags = get16(at(h, ACE_HEADER_FLAGS));
     if (ace_header.header_flags & ACE_FLAG_DATA_SIZE) {
-        ace_header.data_size = get32(h + 3);
+        ace_header.data_size = get32(at(h, ACE_HEADER_DATA_SIZE));
         ace_remaining_data = ace_header.data_size;
     }
     if ((reg & 0xFFFF) != stored_crc) return false;
@@ -116,9 +117,9 @@ bool archive_open() {
             int64_t previous = count;
             count += static_cast<int64_t>(
                 ace_stream_read(buf + fill, static_cast<size_t>(ACE_SEARCH_BUFFER - fill)));
-            for (int i = 0; i <= ACE_SEARCH_BUFFER - 7; ++i) {
-                if (std::memcmp(buf + i, kSignature, 7) != 0) continue;
-                ace_stream_seek(previous + i - fill - 7, ACE_SEEK_SET);
+            for (int i = 0; i <= ACE_SEARCH_BUFFER - ACE_SIGNATURE_LENGTH; ++i) {
+                if (std::memcmp(buf + i, ACE_SIGNATURE, ACE_SIGNATURE_LENGTH) != 0) continue;
+                ace_stream_seek(previous + i - fill - ACE_MAIN_SIGNATURE, ACE_SEEK_SET);
                 ace_remaining_data = 0;
                 // Only a main header can open the archive; a stray match elsewhere is passed by.
                 if (read_next_header() && ace_header.header_type == ACE_MAIN_HEADER) {

@@ -3,19 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-enum AceHeaderType { ACE_MAIN_HEADER = 0, ACE_FILE_HEADER = 1 };
-
-enum AceHeaderFlags : uint16_t {
-    ACE_FLAG_DATA_SIZE = 0x0001,
-    ACE_FLAG_COMMENT = 0x0002,
-    ACE_FLAG_MULTI_VOLUME = 0x0800,   // main header
-    ACE_FLAG_AV = 0x1000,             // main header
-    ACE_FLAG_CONTINUED = 0x2000,      // file header: continues in the next volume
-    ACE_FLAG_ENCRYPTED = 0x4000,      // file header
-    ACE_FLAG_SOLID = 0x8000,          // main header
-};
-
-constexpr uint32_t ACE_ATTR_DIRECTORY = 0x10;
+#include "ace/format.h"
 
 // The header read last. Fields a header is too short to hold read as 0.
 struct AceHeader {

@@ -12,13 +12,14 @@
 #include "ace/crc32.h"
 #include "ace/entry_name.h"
 #include "ace/encoder.h"
+#include "ace/format.h"
 
 namespace {
 
 constexpr size_t kChunk = 1 << 16;
 constexpr uint8_t kVersion = 20;
 constexpr uint8_t kHostOs2 = 1;
-constexpr uint16_t kDictionaryParameter = 10;  // 2^(10 + 10) bytes
+constexpr uint16_t kDictionaryParameter = ACE_MAX_WINDOW_BITS - ACE_DICTIONARY_BASE_BITS;
 
 // Where the archive goes. Headers are patched once the entry's sizes are known.
 class Sink {
@@ -85,24 +86,24 @@ void set32(unsigned char* p, uint32_t x) {
     set16(p + 2, x >> 16);
 }
 
-// Fills in the CRC and size of a header whose bytes from offset 4 on are in place.
+// Fills in the CRC and size of a header whose bytes from ACE_HEADER_TYPE on are in place.
 void seal_header(std::vector<unsigned char>& h) {
-    uint32_t size = static_cast<uint32_t>(h.size() - 4);
-    set16(h.data(), crc32_update(0xFFFFFFFFu, h.data() + 4, size) & 0xFFFF);
-    set16(h.data() + 2, size);
+    uint32_t size = static_cast<uint32_t>(h.size() - ACE_HEADER_PREFIX);
+    set16(&h[ACE_HEADER_CRC], crc32_update(0xFFFFFFFFu, h.data() + ACE_HEADER_PREFIX, size) & 0xFFFF);
+    set16(&h[ACE_HEADER_SIZE], size);
 }
 
 std::vector<unsigned char> main_header(const AceWriterOptions& o) {
-    std::vector<unsigned char> h(31, 0);
-    h[4] = 0;  // main header
-    set16(&h[5], o.solid ? 0x8000 : 0);
-    std::memcpy(&h[7], "**ACE**", 7);
-    h[14] = kVersion;
-    h[15] = kVersion;
-    h[16] = kHostOs2;
-    h[17] = 0;  // first volume
-    set32(&h[18], o.creation_time ? o.creation_time : ace_dos_time_from_unix(time(nullptr)));
-    h[30] = 0;  // no authenticity text
+    std::vector<unsigned char> h(ACE_MAIN_AV_TEXT, 0);
+    h[ACE_HEADER_TYPE] = ACE_MAIN_HEADER;
+    set16(&h[ACE_HEADER_FLAGS], o.solid ? uint32_t{ACE_FLAG_SOLID} : 0u);
+    std::memcpy(&h[ACE_MAIN_SIGNATURE], ACE_SIGNATURE, ACE_SIGNATURE_LENGTH);
+    h[ACE_MAIN_EXTRACT_VERSION] = kVersion;
+    h[ACE_MAIN_CREATOR_VERSION] = kVersion;
+    h[ACE_MAIN_HOST_OS] = kHostOs2;
+    h[ACE_MAIN_VOLUME_NUMBER] = 0;  // first volume
+    set32(&h[ACE_MAIN_CREATION_TIME], o.creation_time ? o.creation_time : ace_dos_time_from_unix(time(nullptr)));
+    h[ACE_MAIN_AV_LENGTH] = 0;  // no authenticity text
     seal_header(h);
     return h;
 }
@@ -115,19 +116,19 @@ struct EntryFacts {
 };
 
 std::vector<unsigned char> file_header(const AceWriterEntry& e, const std::string& name, const EntryFacts& f) {
-    std::vector<unsigned char> h(35 + name.size(), 0);
-    h[4] = 1;  // file header
-    set16(&h[5], 0x0001);
-    set32(&h[7], f.packed);
-    set32(&h[11], f.unpacked);
-    set32(&h[15], e.dos_time);
-    set32(&h[19], e.attributes | (e.is_directory ? 0x10u : 0u));
-    set32(&h[23], f.crc);
-    h[27] = static_cast<unsigned char>(f.method);
-    h[28] = f.method ? 3 : 0;  // quality
-    set16(&h[29], kDictionaryParameter);
-    set16(&h[33], static_cast<uint32_t>(name.size()));
-    std::memcpy(&h[35], name.data(), name.size());
+    std::vector<unsigned char> h(ACE_FILE_NAME + name.size(), 0);
+    h[ACE_HEADER_TYPE] = ACE_FILE_HEADER;
+    set16(&h[ACE_HEADER_FLAGS], ACE_FLAG_DATA_SIZE);
+    set32(&h[ACE_FILE_PACKED_SIZE], f.packed);
+    set32(&h[ACE_FILE_UNPACKED_SIZE], f.unpacked);
+    set32(&h[ACE_FILE_TIME], e.dos_time);
+    set32(&h[ACE_FILE_ATTRIBUTES], e.attributes | (e.is_directory ? ACE_ATTR_DIRECTORY : 0u));
+    set32(&h[ACE_FILE_CRC], f.crc);
+    h[ACE_FILE_METHOD] = static_cast<unsigned char>(f.method);
+    h[ACE_FILE_QUALITY] = f.method ? 3 : 0;
+    set16(&h[ACE_FILE_PARAMETER], kDictionaryParameter);
+    set16(&h[ACE_FILE_NAME_LENGTH], static_cast<uint32_t>(name.size()));
+    std::memcpy(&h[ACE_FILE_NAME], name.data(), name.size());
     seal_header(h);
     return h;
 }
@@ -184,14 +185,14 @@ public:
     ArchiveWriter(Sink& sink, const AceWriterOptions& o) : sink_(sink), o_(o) {}
 
     int run(const std::vector<AceWriterEntry>& entries) {
-        if (o_.method != 0 && o_.method != 1) return ACE_WRITE_BAD_ENTRY;
+        if (o_.method != ACE_METHOD_STORED && o_.method != ACE_METHOD_LZ77) return ACE_WRITE_BAD_ENTRY;
         std::vector<std::string> names(entries.size());
         for (size_t i = 0; i < entries.size(); ++i)
             if (!archive_name(entries[i].name, names[i])) return ACE_WRITE_BAD_ENTRY;
         for (const auto& e : entries) total_ += entry_size(e);
         auto mh = main_header(o_);
         if (!sink_.write(mh.data(), mh.size())) return ACE_WRITE_WRITE_ERROR;
-        if (o_.method == 1) encoder_ = std::make_unique<AceEncoder>();
+        if (o_.method == ACE_METHOD_LZ77) encoder_ = std::make_unique<AceEncoder>();
         buf_.resize(kChunk);
         for (size_t i = 0; i < entries.size(); ++i) {
             int r = entry(entries[i], names[i]);
@@ -204,7 +205,7 @@ public:
 private:
     int entry(const AceWriterEntry& e, const std::string& name) {
         EntryFacts f;
-        f.method = e.is_directory ? 0 : o_.method;
+        f.method = e.is_directory ? int{ACE_METHOD_STORED} : o_.method;
         const int64_t header_at = sink_.tell();
         auto h = file_header(e, name, f);
         if (!sink_.write(h.data(), h.size())) return ACE_WRITE_WRITE_ERROR;
@@ -212,11 +213,11 @@ private:
         const int64_t data_at = sink_.tell();
         Source src(e);
         if (!src.ok()) return ACE_WRITE_READ_ERROR;
-        int r = f.method == 1 ? packed(src, f) : stored(src, f, true);
+        int r = f.method == ACE_METHOD_LZ77 ? packed(src, f) : stored(src, f, true);
         if (r != ACE_WRITE_OK) return r;
         // Data that barely shrinks (already compressed files) is stored instead, where the
         // output can be cut back: it unpacks at copying speed for a per cent or two of size.
-        if (f.method == 1 && barely_shrinks(f) && sink_.truncate(data_at)) {
+        if (f.method == ACE_METHOD_LZ77 && barely_shrinks(f) && sink_.truncate(data_at)) {
             if (!src.rewind()) return ACE_WRITE_READ_ERROR;
             EntryFacts s;
             r = stored(src, s, false);
@@ -253,18 +254,29 @@ private:
         if (o_.progress) o_.progress(done_, total_, o_.progress_data);
     }
 
-    int packed(Source& src, EntryFacts& f) {
-        encoder_->begin_entry(o_.solid);
+    // Reads the source piece by piece into buf_, counting and checksumming each piece
+    // before `use` takes it.
+    template <class Use>
+    int each_piece(Source& src, EntryFacts& f, Use use) {
         bool failed = false;
         for (;;) {
             size_t n = src.next(buf_.data(), buf_.size(), failed);
             if (failed) return ACE_WRITE_READ_ERROR;
-            if (n == 0) break;
+            if (n == 0) return ACE_WRITE_OK;
             if (int r = account(f, n)) return r;
-            encoder_->feed(buf_.data(), n);
-            if (int r = drain(f)) return r;
-            progress(n);
+            if (int r = use(n)) return r;
         }
+    }
+
+    int packed(Source& src, EntryFacts& f) {
+        encoder_->begin_entry(o_.solid);
+        int r = each_piece(src, f, [&](size_t n) -> int {
+            encoder_->feed(buf_.data(), n);
+            if (int d = drain(f)) return d;
+            progress(n);
+            return ACE_WRITE_OK;
+        });
+        if (r != ACE_WRITE_OK) return r;
         encoder_->finish_entry();
         return drain(f);
     }
@@ -272,19 +284,14 @@ private:
     // `first_pass` is false when a packed entry is rewritten as stored: its bytes are
     // already in the encoder's history then.
     int stored(Source& src, EntryFacts& f, bool first_pass) {
-        f.method = 0;
-        bool failed = false;
-        for (;;) {
-            size_t n = src.next(buf_.data(), buf_.size(), failed);
-            if (failed) return ACE_WRITE_READ_ERROR;
-            if (n == 0) break;
-            if (int r = account(f, n)) return r;
+        f.method = ACE_METHOD_STORED;
+        return each_piece(src, f, [&](size_t n) -> int {
             if (!sink_.write(buf_.data(), n)) return ACE_WRITE_WRITE_ERROR;
             f.packed = f.unpacked;
             if (first_pass && encoder_) encoder_->add_history(buf_.data(), n, o_.solid);
             if (first_pass) progress(n);
-        }
-        return ACE_WRITE_OK;
+            return ACE_WRITE_OK;
+        });
     }
 
     Sink& sink_;

@@ -139,8 +139,8 @@ MRESULT button_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         USHORT ch = SHORT1FROMMP(mp2);
         // One key stroke is one click: the release of Enter or space does not click again,
         // and a disabled button takes no keyboard click either.
-        if ((ch == 13 || ch == 32) && !is_key_up(mp1) && !tl_window_get_data(hwnd, "_tl_disabled")) post_clicked(hwnd);
-        if (ch == 9) {
+        if ((ch == '\r' || ch == ' ') && !is_key_up(mp1) && !tl_window_get_data(hwnd, "_tl_disabled")) post_clicked(hwnd);
+        if (ch == '\t') {
             if (!is_key_up(mp1)) tab(hwnd, mp1);
             WinSendMsg(hwnd, BM_SETDEFAULT, MPFROMSHORT(FALSE), 0);
             return 0;

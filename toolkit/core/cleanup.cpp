@@ -21,12 +21,12 @@ void window_cleanup(HWND w) {
         }
     }
 
-    if (rec && !class_is(w, "ColorSelectClass")) {
+    if (rec && !class_is(w, WC_COLORSELECT)) {
         release_images(w, false);
         std::string cls = class_name(w);
-        if (cls == "tlsplitbar") {
+        if (cls == WC_TL_SPLITBAR) {
             delete static_cast<float*>(tl_window_get_data(w, "_tl_percent"));
-        } else if (cls == "#37") {
+        } else if (cls == WC_CONTAINER) {
             container_remove_rows(w);
             if (tl_window_get_data(w, "_tl_container") && rec->kind == RecordKind::plain) {
                 auto* wr = static_cast<WindowRecord*>(rec);

@@ -25,7 +25,7 @@ bool any_frame_visible() {
     for (HWND w : children_of(HWND_DESKTOP)) {
         char cls[8] = "";
         WinQueryClassName(w, sizeof cls, cls);
-        if (std::strcmp(cls, "#1") == 0 && WinIsWindowVisible(w)) return true;
+        if (std::strcmp(cls, WC_FRAME) == 0 && WinIsWindowVisible(w)) return true;
     }
     return false;
 }
@@ -56,7 +56,7 @@ MRESULT minmax(HWND client, MPARAM mp1) {
     if (box->count == 1 && box->items[0].type == TYPEBOX) {
         if (BoxRecord* inner = box_of(box->items[0].hwnd))
             for (int i = 0; i < inner->count; ++i)
-                if (class_is(inner->items[i].hwnd, "#40")) notebook_layout_pages(inner->items[i].hwnd);
+                if (class_is(inner->items[i].hwnd, WC_NOTEBOOK)) notebook_layout_pages(inner->items[i].hwnd);
     }
     WinShowWindow(client, TRUE);
     if ((swp->fl & SWP_RESTORE) && !box->titlebar_wanted && box->titlebar)
@@ -129,7 +129,7 @@ MRESULT client_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (mp1) reinterpret_cast<TL_CALL_FUNC>(mp1)(PVOIDFROMMP(mp2));
         break;
     case WM_CHAR:
-        if (SHORT1FROMMP(mp2) == 9) {
+        if (SHORT1FROMMP(mp2) == '\t') {
             if (!is_key_up(mp1)) {
                 if (SHORT1FROMMP(mp1) & KC_SHIFT)
                     focus_previous(hwnd);

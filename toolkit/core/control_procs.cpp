@@ -12,6 +12,14 @@ namespace {
 
 // The edit menus this thread popped up; each is released once its owner hears it has ended.
 constexpr ULONG WM_TL_EDITMENU_DONE = 0x1008;
+// Swallowed by the control procedures, whichever key yields it.
+constexpr USHORT kSwallowedChar = 0x11B;
+// The edit menu's commands; ids above 60000 keep their number only with checkable -1.
+constexpr USHORT kEditCut = 60901;
+constexpr USHORT kEditCopy = 60902;
+constexpr USHORT kEditPaste = 60903;
+constexpr USHORT kEditUndo = 60904;
+constexpr USHORT kEditSelectAll = 60905;
 thread_local std::set<HWND> edit_menus;
 
 bool is_key_up(MPARAM mp1) { return (SHORT1FROMMP(mp1) & KC_KEYUP) != 0; }
@@ -27,21 +35,20 @@ void tab(HWND hwnd, MPARAM mp1) {
 }
 
 void show_edit_menu(HWND hwnd, const std::string& cls) {
-    bool mle = cls == "#10";
+    bool mle = cls == WC_MLE;
     bool readonly = mle && WinSendMsg(hwnd, MLM_QUERYREADONLY, 0, 0);
     HWND menu = tl_menu_new(0);
-    // Ids above 60000 keep their number only with checkable -1.
     if (mle && !readonly) {
-        tl_menu_append_item(menu, "Undo", 60904, 0, 1, -1, 0);
+        tl_menu_append_item(menu, "Undo", kEditUndo, 0, 1, -1, 0);
         tl_menu_append_item(menu, "", 0, 0, 1, -1, 0);
     }
-    tl_menu_append_item(menu, "Copy", 60902, 0, 1, -1, 0);
+    tl_menu_append_item(menu, "Copy", kEditCopy, 0, 1, -1, 0);
     if ((!mle && !tl_window_get_data(hwnd, "_tl_disabled")) || (mle && !readonly)) {
-        tl_menu_append_item(menu, "Cut", 60901, 0, 1, -1, 0);
-        tl_menu_append_item(menu, "Paste", 60903, 0, 1, -1, 0);
+        tl_menu_append_item(menu, "Cut", kEditCut, 0, 1, -1, 0);
+        tl_menu_append_item(menu, "Paste", kEditPaste, 0, 1, -1, 0);
     }
     tl_menu_append_item(menu, "", 0, 0, 1, -1, 0);
-    tl_menu_append_item(menu, "Select All", 60905, 0, 1, -1, 0);
+    tl_menu_append_item(menu, "Select All", kEditSelectAll, 0, 1, -1, 0);
     WinSetFocus(HWND_DESKTOP, hwnd);
     LONG x = 0, y = 0;
     tl_pointer_query_pos(&x, &y);
@@ -52,13 +59,13 @@ void show_edit_menu(HWND hwnd, const std::string& cls) {
 // Edit commands; returns true with the result when the command was one of them.
 bool edit_command(HWND hwnd, const std::string& cls, MPARAM mp1, MRESULT& result) {
     USHORT cmd = SHORT1FROMMP(mp1);
-    if (cls == "#10") {
+    if (cls == WC_MLE) {
         switch (cmd) {
-        case 60901: result = WinSendMsg(hwnd, MLM_CUT, 0, 0); return true;
-        case 60902: result = WinSendMsg(hwnd, MLM_COPY, 0, 0); return true;
-        case 60903: result = WinSendMsg(hwnd, MLM_PASTE, 0, 0); return true;
-        case 60904: result = WinSendMsg(hwnd, MLM_UNDO, 0, 0); return true;
-        case 60905: {
+        case kEditCut: result = WinSendMsg(hwnd, MLM_CUT, 0, 0); return true;
+        case kEditCopy: result = WinSendMsg(hwnd, MLM_COPY, 0, 0); return true;
+        case kEditPaste: result = WinSendMsg(hwnd, MLM_PASTE, 0, 0); return true;
+        case kEditUndo: result = WinSendMsg(hwnd, MLM_UNDO, 0, 0); return true;
+        case kEditSelectAll: {
             MRESULT len = WinSendMsg(hwnd, MLM_QUERYTEXTLENGTH, 0, 0);
             result = WinSendMsg(hwnd, MLM_SETSEL, 0, (MPARAM)len);
             return true;
@@ -67,13 +74,13 @@ bool edit_command(HWND hwnd, const std::string& cls, MPARAM mp1, MRESULT& result
         }
     }
     HWND target = hwnd;
-    if (cls == "#2") target = WinWindowFromID(hwnd, CBID_EDIT);
+    if (cls == WC_COMBOBOX) target = WinWindowFromID(hwnd, CBID_EDIT);
     if (!target) return false;
     switch (cmd) {
-    case 60901: result = WinSendMsg(target, EM_CUT, 0, 0); return true;
-    case 60902: result = WinSendMsg(target, EM_COPY, 0, 0); return true;
-    case 60903: result = WinSendMsg(target, EM_PASTE, 0, 0); return true;
-    case 60905: {
+    case kEditCut: result = WinSendMsg(target, EM_CUT, 0, 0); return true;
+    case kEditCopy: result = WinSendMsg(target, EM_COPY, 0, 0); return true;
+    case kEditPaste: result = WinSendMsg(target, EM_PASTE, 0, 0); return true;
+    case kEditSelectAll: {
         USHORT len = (USHORT)WinQueryWindowTextLength(hwnd);
         result = WinSendMsg(hwnd, EM_SETSEL, MPFROM2SHORT(0, len), 0);
         return true;
@@ -97,6 +104,44 @@ bool edit_menu_end(HWND hwnd, ULONG msg, MPARAM mp2) {
         return true;
     }
     return false;
+}
+
+// The entry field inside a combo box or a spin button. The outer control is the packed
+// widget that boxes and handlers know, so the edit menu is its, and the keys that move on
+// from it go to it.
+struct InnerEntry {
+    const char* outer_class;
+    PFNWP outer_proc;
+    bool reports_focus;    // dispatches WM_SETFOCUS itself
+    bool swallows_char;    // swallows kSwallowedChar as the control procedure does
+    bool (*goes_outward)(USHORT ch);
+};
+
+MRESULT inner_entry_proc(const InnerEntry& kind, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    switch (msg) {
+    case WM_MOUSEMOVE:
+        if (mouse_move_handling(hwnd, mp1, mp2)) return 0;
+        break;
+    case WM_CONTEXTMENU:
+    case WM_COMMAND:
+    case WM_MENUEND:
+    case WM_TL_EDITMENU_DONE:
+        return control_proc(hwnd, msg, mp1, mp2);
+    case WM_SETFOCUS:
+        if (kind.reports_focus) dispatch(hwnd, msg, mp1, mp2);
+        break;
+    case WM_CHAR: {
+        if (dispatch(hwnd, msg, mp1, mp2) == 1) return 1;
+        USHORT ch = SHORT1FROMMP(mp2);
+        if (kind.swallows_char && ch == kSwallowedChar) return 1;
+        HWND outer = WinQueryWindow(hwnd, QW_PARENT);
+        if (kind.goes_outward(ch) && class_is(outer, kind.outer_class)) return kind.outer_proc(outer, msg, mp1, mp2);
+        break;
+    }
+    default:
+        break;
+    }
+    return pass_on(hwnd, msg, mp1, mp2);
 }
 
 ULONG colour_of_box(HWND box) {
@@ -159,7 +204,7 @@ MRESULT box_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 MRESULT control_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     std::string cls = class_name(hwnd);
     if (edit_menu_end(hwnd, msg, mp2)) return pass_on(hwnd, msg, mp1, mp2);
-    if (cls == "#2" || cls == "#6" || cls == "#10" || cls == "#32") {
+    if (cls == WC_COMBOBOX || cls == WC_ENTRYFIELD || cls == WC_MLE || cls == WC_SPINBUTTON) {
         if (msg == WM_CONTEXTMENU) {
             show_edit_menu(hwnd, cls);
         } else if (msg == WM_COMMAND) {
@@ -167,13 +212,13 @@ MRESULT control_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             if (edit_command(hwnd, cls, mp1, r)) return r;
         }
     }
-    if (is_button_press(msg) && cls == "#32") {
+    if (is_button_press(msg) && cls == WC_SPINBUTTON) {
         dispatch(hwnd, WM_SETFOCUS, 0, 1);
         return pass_on(hwnd, msg, mp1, mp2);
     }
     switch (msg) {
     case WM_CONTROL:
-        if (cls == "#38") dispatch(hwnd, msg, mp1, mp2);
+        if (cls == WC_SLIDER) dispatch(hwnd, msg, mp1, mp2);
         break;
     case WM_SETFOCUS:
         dispatch(hwnd, msg, mp1, mp2);
@@ -181,23 +226,23 @@ MRESULT control_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_CHAR: {
         if (dispatch(hwnd, msg, mp1, mp2) == 1) return 1;
         USHORT ch = SHORT1FROMMP(mp2);
-        if (ch == 9) {
+        if (ch == '\t') {
             if (!is_key_up(mp1)) tab(hwnd, mp1);
             return 0;
         }
-        if (ch == 13 && !is_key_up(mp1)) {
+        if (ch == '\r' && !is_key_up(mp1)) {
             WindowRecord* rec = plain_of(hwnd);
             if (rec && rec->clickdefault) press_click_default(rec->clickdefault);
             break;
         }
-        if (ch == 283) return 1;
+        if (ch == kSwallowedChar) return 1;
         break;
     }
     case WM_SIZE:
-        if (cls == "#38") WinPostMsg(hwnd, WM_TL_REAPPLY, 0, 0);
+        if (cls == WC_SLIDER) WinPostMsg(hwnd, WM_TL_REAPPLY, 0, 0);
         break;
     case WM_TL_REAPPLY:
-        if (cls == "#38")
+        if (cls == WC_SLIDER)
             WinSendMsg(hwnd, SLM_SETSLIDERINFO, MPFROM2SHORT(SMA_SLIDERARMPOSITION, SMA_INCREMENTVALUE),
                        MPFROMLONG((ULONG)data_int(hwnd, "_tl_slider_value")));
         break;
@@ -215,11 +260,11 @@ MRESULT combo_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (mouse_move_handling(hwnd, mp1, mp2)) return 0;
     } else if (msg == WM_CHAR) {
         USHORT ch = SHORT1FROMMP(mp2);
-        if (ch == 9) {
+        if (ch == '\t') {
             if (!is_key_up(mp1)) tab(hwnd, mp1);
             return 0;
         }
-        if (ch == 13 && !is_key_up(mp1)) {
+        if (ch == '\r' && !is_key_up(mp1)) {
             WindowRecord* rec = plain_of(hwnd);
             if (rec && rec->clickdefault) press_click_default(rec->clickdefault);
         }
@@ -253,31 +298,9 @@ MRESULT combo_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 MRESULT combo_child_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    switch (msg) {
-    case WM_MOUSEMOVE:
-        if (mouse_move_handling(hwnd, mp1, mp2)) return 0;
-        break;
-    case WM_CONTEXTMENU:
-    case WM_COMMAND:
-    case WM_MENUEND:
-    case 0x1008:
-        return control_proc(hwnd, msg, mp1, mp2);
-    case WM_SETFOCUS:
-        dispatch(hwnd, msg, mp1, mp2);
-        break;
-    case WM_CHAR: {
-        if (dispatch(hwnd, msg, mp1, mp2) == 1) return 1;
-        USHORT ch = SHORT1FROMMP(mp2);
-        if (ch == 283) return 1;
-        // Tab and Enter belong to the combo box, which is what the boxes know.
-        HWND combo = WinQueryWindow(hwnd, QW_PARENT);
-        if ((ch == 9 || ch == 13) && class_is(combo, "#2")) return combo_proc(combo, msg, mp1, mp2);
-        break;
-    }
-    default:
-        break;
-    }
-    return pass_on(hwnd, msg, mp1, mp2);
+    static constexpr InnerEntry combo_entry{WC_COMBOBOX, combo_proc, true, true,
+                                            [](USHORT ch) { return ch == '\t' || ch == '\r'; }};
+    return inner_entry_proc(combo_entry, hwnd, msg, mp1, mp2);
 }
 
 MRESULT mle_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -287,27 +310,10 @@ MRESULT mle_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 MRESULT spin_entry_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    switch (msg) {
-    case WM_MOUSEMOVE:
-        if (mouse_move_handling(hwnd, mp1, mp2)) return 0;
-        break;
-    case WM_CONTEXTMENU:
-    case WM_COMMAND:
-    case WM_MENUEND:
-    case 0x1008:
-        return control_proc(hwnd, msg, mp1, mp2);
-    case WM_CHAR: {
-        // Keys reach handlers here too, so that a disabled spin button takes no typing.
-        if (dispatch(hwnd, msg, mp1, mp2) == 1) return 1;
-        // The spin button is the packed widget; Tab moves on from it.
-        HWND spin = WinQueryWindow(hwnd, QW_PARENT);
-        if (SHORT1FROMMP(mp2) == 9 && class_is(spin, "#32")) return control_proc(spin, msg, mp1, mp2);
-        break;
-    }
-    default:
-        break;
-    }
-    return pass_on(hwnd, msg, mp1, mp2);
+    // Keys reach handlers here too, so that a disabled spin button takes no typing.
+    static constexpr InnerEntry spin_entry{WC_SPINBUTTON, control_proc, false, false,
+                                           [](USHORT ch) { return ch == '\t'; }};
+    return inner_entry_proc(spin_entry, hwnd, msg, mp1, mp2);
 }
 
 MRESULT text_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -377,7 +383,7 @@ MRESULT container_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return 0;
     }
     case WM_CHAR:
-        if (SHORT1FROMMP(mp2) == 9) {
+        if (SHORT1FROMMP(mp2) == '\t') {
             if (!is_key_up(mp1)) tab(hwnd, mp1);
             return 0;
         }

@@ -11,6 +11,8 @@ namespace tl {
 
 namespace {
 
+constexpr LONG kKeyDown = 0x8000;  // in WinGetKeyState's answer
+
 // Process-wide memories of the rules that must not report the same thing twice.
 std::mutex memory_mutex;
 HWND last_slider1_window = 0, last_slider2_window = 0;
@@ -236,9 +238,9 @@ int dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case WM_MOUSEMOVE:
             if (matches_with_capture(h, hwnd)) {
                 int state = 0;
-                if (WinGetKeyState(HWND_DESKTOP, VK_BUTTON1) & 0x8000) state |= 1;
-                if (WinGetKeyState(HWND_DESKTOP, VK_BUTTON2) & 0x8000) state |= 2;
-                if (WinGetKeyState(HWND_DESKTOP, VK_BUTTON3) & 0x8000) state |= 4;
+                if (WinGetKeyState(HWND_DESKTOP, VK_BUTTON1) & kKeyDown) state |= 1;
+                if (WinGetKeyState(HWND_DESKTOP, VK_BUTTON2) & kKeyDown) state |= 2;
+                if (WinGetKeyState(HWND_DESKTOP, VK_BUTTON3) & kKeyDown) state |= 4;
                 int x = (SHORT)SHORT1FROMMP(mp1);
                 int y = window_height(hwnd) - (SHORT)SHORT2FROMMP(mp1);
                 return as<F5>(h.signalfunction)(h.window, x, y, state, h.data);
@@ -250,7 +252,7 @@ int dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 if (flags & KC_KEYUP) break;
                 char ch = (flags & KC_CHAR) ? (char)(mp2 & 0xFF) : 0;
                 int vk = (flags & KC_VIRTUALKEY) ? SHORT2FROMMP(mp2) : SHORT1FROMMP(mp2) + 128;
-                return as<FKey>(h.signalfunction)(h.window, ch, vk, flags & 0x38, h.data);
+                return as<FKey>(h.signalfunction)(h.window, ch, vk, flags & (KC_SHIFT | KC_CTRL | KC_ALT), h.data);
             }
             break;
         case WM_CLOSE:
@@ -273,10 +275,10 @@ int dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             break;
         }
         case WM_CONTROL: {
-            ULONG code = scroll ? 2 : SHORT2FROMMP(mp1);
+            ULONG code = scroll ? TL_NOTIFY_VALUE : SHORT2FROMMP(mp1);
             if (scroll) {
-                if (h.message != 2) break;
-            } else if (!(h.message == code || (h.message == 2 && code == 1))) {
+                if (h.message != TL_NOTIFY_VALUE) break;
+            } else if (!(h.message == code || (h.message == TL_NOTIFY_VALUE && code == TL_NOTIFY_SELECT))) {
                 break;
             }
             ULONG ctlid = SHORT1FROMMP(mp1);
@@ -338,8 +340,8 @@ int dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 }
                 return as<FTreeSel>(h.signalfunction)(h.window, item, record_title(item), h.data, record_data(item));
             }
-            case 1: {
-                if (class_is(h.window, "#38")) {
+            case TL_NOTIFY_SELECT: {
+                if (class_is(h.window, WC_SLIDER)) {
                     if (h.window != hwnd && h.window != control) return result;
                     long v = slider_value(h.window);
                     bool report;
@@ -360,7 +362,7 @@ int dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 int index = (SHORT)SHORT1FROMMR(WinSendMsg(h.window, LM_QUERYSELECTION, MPFROMSHORT((USHORT)LIT_CURSOR), 0));
                 char text[501] = {0};
                 WinSendMsg(h.window, LM_QUERYITEMTEXT, MPFROM2SHORT((USHORT)index, 500), MPFROMP(text));
-                if (ctlid != 0 && class_is(h.window, "#2")) {
+                if (ctlid != 0 && class_is(h.window, WC_COMBOBOX)) {
                     char current[501] = {0};
                     WinQueryWindowText(h.window, 500, current);
                     if (current[0] && text[0] && std::strncmp(current, text, 500) == 0)
@@ -370,7 +372,7 @@ int dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                 }
                 return result;
             }
-            case 2: {
+            case TL_NOTIFY_VALUE: {
                 if (!scroll) {
                     if (h.window != hwnd && h.window != control) return result;
                     long v = slider_value(h.window);
@@ -414,7 +416,7 @@ int dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 void press_click_default(HWND button) {
-    if (!class_is(button, "#3")) {
+    if (!class_is(button, WC_BUTTON)) {
         WinSetFocus(HWND_DESKTOP, button);
         return;
     }

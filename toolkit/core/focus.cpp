@@ -22,8 +22,8 @@ bool focusable(HWND hwnd) {
     // A hidden widget, or one inside a hidden box or page, must not take the keys unseen.
     if (!WinIsWindowVisible(hwnd)) return false;
     std::string cls = class_name(hwnd);
-    if (cls != "ColorSelectClass" && tl_window_get_data(hwnd, "_tl_disabled")) return false;
-    static const char* const classes[] = {"#2", "#3", "#6", "#7", "#10", "#32", "#37", "#38"};
+    if (cls != WC_COLORSELECT && tl_window_get_data(hwnd, "_tl_disabled")) return false;
+    static const char* const classes[] = {WC_COMBOBOX, WC_BUTTON, WC_ENTRYFIELD, WC_LISTBOX, WC_MLE, WC_SPINBUTTON, WC_CONTAINER, WC_SLIDER};
     for (const char* c : classes)
         if (cls == c) return true;
     return false;
@@ -79,17 +79,17 @@ int walk(bool forward, BoxRecord* b, HWND w, int m, HWND def) {
             continue;
         }
         std::string cls = class_name(k.hwnd);
-        if (cls == "tlsplitbar") {
+        if (cls == WC_TL_SPLITBAR) {
             HWND tl = (HWND)(uintptr_t)tl_window_get_data(k.hwnd, "_tl_topleft");
             HWND br = (HWND)(uintptr_t)tl_window_get_data(k.hwnd, "_tl_bottomright");
             HWND a = forward ? br : tl, c = forward ? tl : br;
             if (walk_into(forward, a, w, m, def) == 1) return 1;
             if (walk_into(forward, c, w, m, def) == 1) return 1;
-        } else if (cls == "#40") {
+        } else if (cls == WC_NOTEBOOK) {
             ULONG page = LONGFROMMR(WinSendMsg(k.hwnd, BKM_QUERYPAGEID, 0, MPFROM2SHORT(BKA_TOP, BKA_MAJOR)));
             HWND pw = page ? (HWND)LONGFROMMR(WinSendMsg(k.hwnd, BKM_QUERYPAGEWINDOWHWND, MPFROMLONG(page), 0)) : 0;
             if (pw && walk_into(forward, pw, w, m, def) == 1) return 1;
-        } else if (cls == "tlscroll") {
+        } else if (cls == WC_TL_SCROLL) {
             HWND inner = (HWND)(uintptr_t)tl_window_get_data(k.hwnd, "_tl_box");
             if (walk_into(forward, inner, w, m, def) == 1) return 1;
         }

@@ -6,6 +6,7 @@
 #include <vector>
 #include "toolkit/platform/platform.h"
 #include "toolkit/trellis.h"
+#include "toolkit/core/class_names.h"
 #include "toolkit/core/records.h"
 
 namespace tl {
@@ -134,6 +135,11 @@ void subclass(HWND hwnd, TlRecord* rec, PFNWP proc);
 constexpr ULONG WM_TL_CALL = 0x1000;      // WM_USER: run a function / a posted "clicked"
 constexpr ULONG WM_TL_MENUEND = 0x1002;   // a menu ended; clean up afterwards
 constexpr ULONG WM_TL_REAPPLY = 0x1007;   // re-apply a slider arm after a resize
+
+// The notification codes that several control classes share, and the numbers of the two
+// signals that are compared with them.
+constexpr ULONG TL_NOTIFY_SELECT = 1;   // LN_SELECT, CBN_EFCHANGE, SLN_CHANGE: "item-select"
+constexpr ULONG TL_NOTIFY_VALUE = 2;    // SLN_SLIDERTRACK, and scroll bars: "value_changed"
 
 // Widgets.
 ULONG next_control_id();

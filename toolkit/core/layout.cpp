@@ -195,13 +195,13 @@ void layout(BoxRecord* b, int d, int X, int Y, int& Rx, int& Ry, int& Fx, int& F
         if (!k.hsize) ex = 0;
         int x = cx + k.pad, y = cy + k.pad, W = w + ex, H = h + ey;
         std::string cls = class_name(k.hwnd);
-        if (cls == "#2") {
+        if (cls == WC_COMBOBOX) {
             HWND wrapper = (HWND)(uintptr_t)tl_window_get_data(k.hwnd, "_tl_combo_box");
             WinSetWindowPos(k.hwnd, HWND_TOP, 0, -100, W, H + 100, SWP_MOVE | SWP_SIZE | SWP_ZORDER);
             if (wrapper) place(b->hwnd, wrapper, x, y, W, H);
-        } else if (cls == "#6") {
+        } else if (cls == WC_ENTRYFIELD) {
             place(b->hwnd, k.hwnd, x + 3, y + 3, W - 6, H - 6);
-        } else if (cls == "#40") {
+        } else if (cls == WC_NOTEBOOK) {
             place(b->hwnd, k.hwnd, x, y, W, H);
             notebook_layout_pages(k.hwnd);
         } else {
@@ -295,7 +295,7 @@ void pack(HWND box, HWND item, int index, int width, int height, int hsize, int 
 
     std::string cls = class_name(item);
     int type = TYPEITEM;
-    if (cls == "#1") {
+    if (cls == WC_FRAME) {
         type = TYPEBOX;
     } else {
         if (!width && !hsize)
@@ -321,7 +321,7 @@ void pack(HWND box, HWND item, int index, int width, int height, int hsize, int 
     b->items = items;
     b->count++;
 
-    if (cls != "#6" && cls != "#32" && cls != "#2") WinSetOwner(item, target);
+    if (cls != WC_ENTRYFIELD && cls != WC_SPINBUTTON && cls != WC_COMBOBOX) WinSetOwner(item, target);
     WinSetParent(wrapper ? wrapper : item, target, FALSE);
 }
 

@@ -15,13 +15,28 @@ struct SignalName {
 };
 
 static const SignalName signal_table[] = {
-    {"configure_event", 7},     {"key_press_event", 122},  {"button_press_event", 113},
-    {"button_release_event", 114}, {"motion_notify_event", 112}, {"delete_event", 41},
-    {"expose_event", 35},       {"clicked", 32},           {"container-select", 106},
-    {"container-context", 119}, {"item-select", 1},        {"tree-select", 108},
-    {"set-focus", 15},          {"value_changed", 2},      {"switch-page", 130},
-    {"tree-expand", 117},
+    {"configure_event", WM_SIZE},
+    {"key_press_event", WM_CHAR},
+    {"button_press_event", WM_BUTTON1DOWN},
+    {"button_release_event", WM_BUTTON1UP},
+    {"motion_notify_event", WM_MOUSEMOVE},
+    {"delete_event", WM_CLOSE},
+    {"expose_event", WM_PAINT},
+    {"clicked", WM_COMMAND},
+    {"container-select", CN_ENTER},
+    {"container-context", CN_CONTEXTMENU},
+    {"item-select", TL_NOTIFY_SELECT},
+    {"tree-select", CN_EMPHASIS},
+    {"set-focus", WM_SETFOCUS},
+    {"value_changed", TL_NOTIFY_VALUE},
+    {"switch-page", BKN_PAGESELECTED},
+    {"tree-expand", CN_EXPANDTREE},
 };
+// The numbers are fixed; the names only say where each comes from.
+static_assert(WM_SIZE == 7 && WM_CHAR == 122 && WM_BUTTON1DOWN == 113 && WM_BUTTON1UP == 114 &&
+              WM_MOUSEMOVE == 112 && WM_CLOSE == 41 && WM_PAINT == 35 && WM_COMMAND == 32 &&
+              CN_ENTER == 106 && CN_CONTEXTMENU == 119 && CN_EMPHASIS == 108 && WM_SETFOCUS == 15 &&
+              BKN_PAGESELECTED == 130 && CN_EXPANDTREE == 117);
 
 int signal_from_name(const char* name) {
     if (!name) return 0;

@@ -111,9 +111,9 @@ void scroll_layout(HWND scroll, int W, int H) {
 
 void inner_layout(HWND hwnd, int W, int H) {
     std::string cls = class_name(hwnd);
-    if (cls == "tlscroll") {
+    if (cls == WC_TL_SCROLL) {
         scroll_layout(hwnd, W, H);
-    } else if (cls == "tlsplitbar" && W > 0 && H > 0) {
+    } else if (cls == WC_TL_SPLITBAR && W > 0 && H > 0) {
         if (auto* p = static_cast<float*>(tl_window_get_data(hwnd, "_tl_percent")))
             split_layout(hwnd, *p, (int)data_int(hwnd, "_tl_type"), W, H);
     }

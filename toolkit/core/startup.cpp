@@ -21,9 +21,9 @@ int tl_init(int newthread, int argc, char* argv[]) {
         g.hab = WinInitialize(0);
         g.hmq = WinCreateMsgQueue(g.hab, 0);
     }
-    WinRegisterClass(g.hab, "trellis", client_proc, CS_CLIPCHILDREN | CS_SIZEREDRAW, 32);
-    WinRegisterClass(g.hab, "tlsplitbar", splitbar_proc, 0, 32);
-    BOOL rc = WinRegisterClass(g.hab, "tlscroll", scroll_proc, 0, 32);
+    WinRegisterClass(g.hab, WC_TL_CLIENT, client_proc, CS_CLIPCHILDREN | CS_SIZEREDRAW, 32);
+    WinRegisterClass(g.hab, WC_TL_SPLITBAR, splitbar_proc, 0, 32);
+    BOOL rc = WinRegisterClass(g.hab, WC_TL_SCROLL, scroll_proc, 0, 32);
 
     ULONG ver[4] = {0, 0, 0, 0};
     DosQuerySysInfo(QSV_VERSION_MAJOR, QSV_MS_COUNT, ver, sizeof ver);

@@ -49,16 +49,16 @@ std::vector<HWND> children_of(HWND hwnd) {
 
 HWND first_entryfield_child(HWND hwnd) {
     for (HWND c : children_of(hwnd))
-        if (class_is(c, "#6")) return c;
+        if (class_is(c, WC_ENTRYFIELD)) return c;
     return 0;
 }
 
 void fix_button_owners(HWND hwnd, HWND owner) {
     for (HWND c : children_of(hwnd)) {
         std::string cls = class_name(c);
-        if (cls == "#3" && owner)
+        if (cls == WC_BUTTON && owner)
             WinSetOwner(c, owner);
-        else if (cls == "trellis")
+        else if (cls == WC_TL_CLIENT)
             owner = c;
         fix_button_owners(c, owner);
     }

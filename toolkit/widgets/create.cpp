@@ -72,7 +72,7 @@ HWND tl_window_new(HWND owner, const char* title, ULONG flags) {
         style |= WS_MINIMIZED;
     }
     HWND client = 0;
-    HWND frame = WinCreateStdWindow(owner, style, &flags, "trellis", title ? title : "", 0, 0, 0, &client);
+    HWND frame = WinCreateStdWindow(owner, style, &flags, WC_TL_CLIENT, title ? title : "", 0, 0, 0, &client);
     if (!frame || !client) {
         if (frame) WinDestroyWindow(frame);
         free_record(box);

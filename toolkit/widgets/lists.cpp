@@ -47,7 +47,7 @@ int tl_listbox_selected_next(HWND handle, int where) {
 
 int tl_listbox_select(HWND handle, int index, int state) {
     MRESULT r = WinSendMsg(handle, LM_SELECTITEM, MPFROMSHORT((USHORT)index), MPFROMSHORT((USHORT)state));
-    if (class_is(handle, "#6")) {
+    if (class_is(handle, WC_ENTRYFIELD)) {
         dispatch(handle, WM_CONTROL, MPFROM2SHORT(0, LN_SELECT), MPFROMHWND(handle));
         return 0;
     }

@@ -30,7 +30,7 @@ HWND tl_scrollbox_new(int orientation, int pad) {
     HWND sizing = tl_box_new(BOXVERT, 0);
     if (!content || !sizing) return 0;
     tl_box_pack_start(sizing, content, 1, 1, 1, 1, 0);
-    HWND scroll = create_control("tlscroll", nullptr, WS_VISIBLE | WS_CLIPCHILDREN, 0, nullptr);
+    HWND scroll = create_control(WC_TL_SCROLL, nullptr, WS_VISIBLE | WS_CLIPCHILDREN, 0, nullptr);
     if (!scroll) return 0;
     set_record(scroll, new_plain_record());
     scroll_bar(scroll, SBS_VERT, FID_VERTSCROLL);
@@ -106,7 +106,7 @@ int tl_notebook_pack(HWND handle, ULONG page, HWND content) {
 }
 
 HWND tl_splitbar_new(int orientation, HWND topleft, HWND bottomright, ULONG id) {
-    HWND split = create_control("tlsplitbar", nullptr, WS_VISIBLE | WS_CLIPCHILDREN, id, nullptr);
+    HWND split = create_control(WC_TL_SPLITBAR, nullptr, WS_VISIBLE | WS_CLIPCHILDREN, id, nullptr);
     if (!split) return 0;
     set_record(split, new_plain_record());
     HWND a = holder(topleft), b = holder(bottomright);

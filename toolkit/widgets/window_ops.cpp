@@ -28,8 +28,8 @@ void set_switch_visibility(HWND hwnd, ULONG visibility) {
 void own_buttons(HWND hwnd, HWND owner) {
     for (HWND c : children_of(hwnd)) {
         std::string cls = class_name(c);
-        if (cls == "#3" && owner) WinSetOwner(c, owner);
-        own_buttons(c, cls.rfind("trellis", 0) == 0 ? c : owner);
+        if (cls == WC_BUTTON && owner) WinSetOwner(c, owner);
+        own_buttons(c, cls.rfind(WC_TL_CLIENT, 0) == 0 ? c : owner);
     }
 }
 
@@ -37,7 +37,7 @@ bool is_toplevel(HWND hwnd) {
     HWND parent = WinQueryWindow(hwnd, QW_PARENT);
     if (parent == HWND_DESKTOP) return true;
     HWND client = WinWindowFromID(hwnd, FID_CLIENT);
-    return client && class_is(client, "trellis");
+    return client && class_is(client, WC_TL_CLIENT);
 }
 
 int swallow_key(HWND, char, int, int, void*) { return 1; }
@@ -89,12 +89,12 @@ int tl_window_show(HWND handle) {
     if (!is_handle(handle)) return 0;
     int r = WinSetWindowPos(handle, 0, 0, 0, 0, 0, SWP_SHOW);
     HWND top = toplevel_frame(handle);
-    own_buttons(top, class_name(top).rfind("trellis", 0) == 0 ? top : 0);
+    own_buttons(top, class_name(top).rfind(WC_TL_CLIENT, 0) == 0 ? top : 0);
     WinSetFocus(HWND_DESKTOP, handle);
     initial_focus(handle);
     set_switch_visibility(handle, SWL_VISIBLE);
     WindowRecord* rec = plain_of(handle);
-    if (rec && class_is(handle, "#1") && WinWindowFromID(handle, FID_CLIENT) && !(rec->flags & WR_PLACED)) {
+    if (rec && class_is(handle, WC_FRAME) && WinWindowFromID(handle, FID_CLIENT) && !(rec->flags & WR_PLACED)) {
         rec->flags |= WR_PLACED;
         SWP swp{};
         WinQueryWindowPos(handle, &swp);
@@ -216,14 +216,14 @@ int tl_window_disable(HWND handle) {
     if (void* v = tl_window_get_data(handle, "_tl_disabled")) return (int)(intptr_t)v;
     tl_window_set_data(handle, "_tl_disabled", (void*)1);
     std::string cls = class_name(handle);
-    if (cls == "#2" || cls == "#6" || cls == "#7" || cls == "#10" || cls == "#32") {
+    if (cls == WC_COMBOBOX || cls == WC_ENTRYFIELD || cls == WC_LISTBOX || cls == WC_MLE || cls == WC_SPINBUTTON) {
         HWND child = first_entryfield_child(handle);
         HWND target = child ? child : handle;
         apply_colours(target, TL_CLR_BLACK, TL_CLR_PALEGRAY);
         tl_signal_connect(target, "key_press_event", TL_SIGNAL_FUNC(swallow_key), disabled_data);
-        if (cls == "#2") tl_signal_connect(handle, "button_press_event", TL_SIGNAL_FUNC(swallow_button), disabled_data);
+        if (cls == WC_COMBOBOX) tl_signal_connect(handle, "button_press_event", TL_SIGNAL_FUNC(swallow_button), disabled_data);
         if (child) tl_window_set_data(child, "_tl_disabled", (void*)1);
-    } else if (cls == "#3") {
+    } else if (cls == WC_BUTTON) {
         bool bitmap = tl_window_get_data(handle, "_tl_bitmapbutton") != nullptr;
         if (bitmap && !tl_window_get_data(handle, "_tl_hpixmap"))
             WinEnableWindow(handle, FALSE);
@@ -264,7 +264,7 @@ int tl_window_enable(HWND handle) {
 HWND tl_window_from_id(HWND handle, ULONG id) {
     if (!is_handle(handle) || !id) return 0;
     for (HWND c : children_of(handle)) {
-        if (class_is(c, "#1"))
+        if (class_is(c, WC_FRAME))
             if (HWND found = tl_window_from_id(c, id)) return found;
         ULONG cid = WinQueryWindowUShort(c, QWS_ID);
         if (cid && cid == id) return c;

@@ -11,6 +11,7 @@
 #include "display/png.h"
 #include "platform.h"
 #include "pm/input.h"
+#include "tests/support/queue_thread.h"
 #include "test_support.h"
 
 namespace {
@@ -50,52 +51,15 @@ MRESULT probe_proc(HWND h, ULONG m, MPARAM a, MPARAM b) {
 // Windows live on a UI thread that runs its message loop; `run` executes there.
 class UiThread {
 public:
-    UiThread() {
-        t_ = std::thread([this] {
-            HAB hab = WinInitialize(0);
-            hmq_ = WinCreateMsgQueue(hab, 0);
-            WinRegisterClass(hab, "probe", probe_proc, 0, 0);
-            {
-                std::lock_guard<std::mutex> g(m_);
-                ready_ = true;
-            }
-            cv_.notify_all();
-            QMSG q;
-            while (WinGetMsg(hab, &q, 0, 0, 0)) {
-                if (q.msg == WM_USER + 1) {
-                    (*reinterpret_cast<std::function<void()>*>(q.mp1))();
-                    std::lock_guard<std::mutex> g(m_);
-                    ++done_;
-                    cv_.notify_all();
-                    continue;
-                }
-                WinDispatchMsg(hab, &q);
-            }
-            WinDestroyMsgQueue(hmq_);
-            WinTerminate(hab);
-        });
-        std::unique_lock<std::mutex> lk(m_);
-        cv_.wait(lk, [this] { return ready_; });
-    }
+    UiThread() : t_([](HAB hab) { WinRegisterClass(hab, "probe", probe_proc, 0, 0); }) {}
     ~UiThread() {
-        WinPostQueueMsg(hmq_, WM_QUIT, 0, 0);
-        t_.join();
+        t_.stop();
         pm_reset_for_tests();
     }
-    void run(std::function<void()> f) {
-        std::unique_lock<std::mutex> lk(m_);
-        int before = done_;
-        WinPostQueueMsg(hmq_, WM_USER + 1, MPFROMP(&f), 0);
-        cv_.wait(lk, [&] { return done_ > before; });
-    }
+    void run(std::function<void()> f) { t_.run(std::move(f)); }
 
 private:
-    std::thread t_;
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool ready_ = false;
-    int done_ = 0;
-    HMQ hmq_ = 0;
+    trellis_test::QueueThread t_;
 };
 
 // The test thread needs a queue of its own to ask windows for their texts.

@@ -11,6 +11,7 @@
 
 #include "platform.h"
 #include "pm/input.h"
+#include "tests/support/queue_thread.h"
 
 namespace pmtest {
 
@@ -100,41 +101,6 @@ protected:
 };
 
 // A thread with its own queue that runs a message loop until asked to stop.
-class PumpThread {
-public:
-    template <class Setup>
-    explicit PumpThread(Setup setup) {
-        t_ = std::thread([this, setup] {
-            HAB hab = WinInitialize(0);
-            hmq_ = WinCreateMsgQueue(hab, 0);
-            setup(hab);
-            {
-                std::lock_guard<std::mutex> g(m_);
-                ready_ = true;
-            }
-            cv_.notify_all();
-            QMSG q;
-            while (WinGetMsg(hab, &q, 0, 0, 0)) WinDispatchMsg(hab, &q);
-            WinDestroyMsgQueue(hmq_);
-            WinTerminate(hab);
-        });
-        std::unique_lock<std::mutex> lk(m_);
-        cv_.wait(lk, [this] { return ready_; });
-    }
-    ~PumpThread() { stop(); }
-    void stop() {
-        if (!t_.joinable()) return;
-        WinPostQueueMsg(hmq_, WM_QUIT, 0, 0);
-        t_.join();
-    }
-    HMQ queue() const { return hmq_; }
-
-private:
-    std::thread t_;
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool ready_ = false;
-    HMQ hmq_ = 0;
-};
+using PumpThread = trellis_test::QueueThread;
 
 }  // namespace pmtest

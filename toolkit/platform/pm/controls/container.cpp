@@ -804,28 +804,277 @@ void destroy_all(Cnr& c) {
     c.columns.clear();
 }
 
-MRESULT EXPENTRY_cnr(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    Cnr* c = g_cnrs.get(hwnd);
-    if (!c && msg != WM_CREATE) return WinDefWindowProc(hwnd, msg, mp1, mp2);
-    // Anything but a question may have followed a change made to records in place.
+void on_create(HWND hwnd, Cnr& c) {
+    c.info.cb = sizeof(CNRINFO);
+    c.info.flWindowAttr = CV_ICON;
+    c.info.slBitmapOrIcon = SIZEL{16, 16};
+    c.info.cxTreeIndent = 16;
+    c.info.cxTreeLine = 1;
+    c.vscroll = WinCreateWindow(hwnd, WC_SCROLLBAR, "", WS_VISIBLE | SBS_VERT, 0, 0, 0, 0, hwnd, HWND_TOP, kScrollId, nullptr, nullptr);
+}
+
+void on_size(HWND hwnd, Cnr& c) {
+    RECTL r = look::window_rect(hwnd);
+    LONG sx = WinQuerySysValue(HWND_DESKTOP, SV_CXVSCROLL);
+    if (c.vscroll) WinSetWindowPos(c.vscroll, 0, r.xRight - kBorder - sx, kBorder, sx, std::max<LONG>(0, r.yTop - 2 * kBorder), SWP_MOVE | SWP_SIZE);
+    update_scroll(hwnd, c);
+}
+
+void on_button1down(HWND hwnd, Cnr& c, MPARAM mp1, MPARAM mp2) {
+    WinSetFocus(HWND_DESKTOP, hwnd);
+    POINTL p = mouse_point(mp1);
+    if (details_view(c) && split(c)) {
+        RECTL left, right;
+        panes(hwnd, c, &left, &right);
+        if (p.x >= left.xRight && p.x < right.xLeft) {
+            c.dragging_split = true;
+            WinSetCapture(HWND_DESKTOP, hwnd);
+            return;
+        }
+    }
+    int depth = 0;
+    PRECORDCORE r = record_at(hwnd, c, p, &depth);
+    if (!r) return;
+    if (tree_view(c) && !c.records[r].children.empty()) {
+        RECTL a = data_area(hwnd, c);
+        LONG x = a.xLeft + depth * std::max<LONG>(c.info.cxTreeIndent, 16);
+        if (p.x >= x && p.x < x + 16) {
+            expand(hwnd, c, r, !(r->flRecordAttr & CRA_EXPANDED));
+            return;
+        }
+    }
+    user_select(hwnd, c, r, SHORT2FROMMP(mp2));
+}
+
+// True when the move belonged to a split-bar drag.
+bool drag_split(HWND hwnd, Cnr& c, MPARAM mp1) {
+    if (!c.dragging_split) return false;
+    RECTL a = data_area(hwnd, c);
+    c.info.xVertSplitbar = std::clamp<LONG>(mouse_point(mp1).x - a.xLeft, 0, a.xRight - a.xLeft - kSplitWidth);
+    redraw(hwnd);
+    return true;
+}
+
+bool end_split_drag(HWND hwnd, Cnr& c) {
+    if (!c.dragging_split) return false;
+    c.dragging_split = false;
+    if (WinQueryCapture(HWND_DESKTOP) == hwnd) WinSetCapture(HWND_DESKTOP, 0);
+    return true;
+}
+
+void on_vscroll(HWND hwnd, Cnr& c, MPARAM mp2) {
+    LONG rh = row_height(hwnd, c);
+    RECTL a = data_area(hwnd, c);
+    LONG page = std::max<LONG>(rh, (a.yTop - a.yBottom) / rh * rh);
+    switch (SHORT2FROMMP(mp2)) {
+    case SB_LINEUP: scroll_by(hwnd, c, -rh); break;
+    case SB_LINEDOWN: scroll_by(hwnd, c, rh); break;
+    case SB_PAGEUP: scroll_by(hwnd, c, -page); break;
+    case SB_PAGEDOWN: scroll_by(hwnd, c, page); break;
+    case SB_SLIDERTRACK:
+    case SB_SLIDERPOSITION: scroll_by(hwnd, c, static_cast<SHORT>(SHORT1FROMMP(mp2)) * rh - c.scroll); break;
+    default: break;
+    }
+}
+
+void on_setfocus(HWND hwnd, Cnr& c, MPARAM mp2) {
+    c.focus = SHORT1FROMMP(mp2) != 0;
+    redraw(hwnd);
+    notify_owner(hwnd, c.focus ? CN_SETFOCUS : CN_KILLFOCUS, MPFROMHWND(hwnd));
+}
+
+// All or nothing: one of the list that is not ours or is still inserted frees none.
+template <class T, class Owned, class Inserted, class Free>
+bool free_listed(T* list, ULONG n, Owned owned, Inserted in_use, Free free_one) {
+    if (!list && n) return false;
+    for (ULONG i = 0; i < n; ++i)
+        if (!owned(list[i]) || in_use(list[i])) return false;
+    for (ULONG i = 0; i < n; ++i) free_one(list[i]);
+    return true;
+}
+
+bool free_records(Cnr& c, PRECORDCORE* list, ULONG n) {
+    return free_listed(list, n, [&](PRECORDCORE r) { return owns(c, r); }, [&](PRECORDCORE r) { return inserted(c, r); },
+                       [&](PRECORDCORE r) { free_record(c, r); });
+}
+
+PRECORDCORE query_emphasis(Cnr& c, PRECORDCORE start, ULONG mask) {
+    std::vector<PRECORDCORE> all;
+    all_records(c, all);
+    size_t from = 0;
+    if (start && !is_pos(start, CMA_FIRST)) {
+        auto it = std::find(all.begin(), all.end(), start);
+        if (it == all.end()) return nullptr;
+        from = static_cast<size_t>(it - all.begin()) + 1;
+    }
+    for (size_t i = from; i < all.size(); ++i)
+        if (all[i]->flRecordAttr & mask) return all[i];
+    return nullptr;
+}
+
+bool set_record_emphasis(HWND hwnd, Cnr& c, PRECORDCORE r, MPARAM mp2) {
+    ULONG flags = SHORT2FROMMP(mp2);
+    bool ok = set_emphasis(hwnd, c, r, SHORT1FROMMP(mp2) != 0, flags);
+    if (ok && (flags & CRA_CURSORED) && SHORT1FROMMP(mp2)) c.anchor = r;
+    return ok;
+}
+
+bool invalidate_records(HWND hwnd, Cnr& c, PRECORDCORE* list, USHORT n) {
+    for (USHORT i = 0; list && i < n; ++i)
+        if (!inserted(c, list[i])) return false;
+    update_scroll(hwnd, c);
+    redraw(hwnd);
+    return true;
+}
+
+ULONG query_cnrinfo(Cnr& c, CNRINFO* out, ULONG asked) {
+    ULONG size = std::min<ULONG>(asked, sizeof(CNRINFO));
+    if (!out || size == 0) return 0;
+    c.info.cRecords = inserted_count(c);
+    c.info.cFields = static_cast<ULONG>(c.columns.size());
+    std::memcpy(out, &c.info, size);
+    return size;
+}
+
+bool set_cnrinfo(HWND hwnd, Cnr& c, const CNRINFO* in, ULONG f) {
+    if (!in) return false;
+    if (f & CMA_PFIELDINFOLAST) {
+        if (in->pFieldInfoLast && !column_inserted(c, in->pFieldInfoLast)) return false;
+        c.info.pFieldInfoLast = in->pFieldInfoLast;
+    }
+    if (f & CMA_PFIELDINFOOBJECT) c.info.pFieldInfoObject = in->pFieldInfoObject;
+    if (f & CMA_CNRTITLE) c.info.pszCnrTitle = in->pszCnrTitle;
+    if (f & CMA_DELTA) c.info.cDelta = in->cDelta;
+    if (f & CMA_FLWINDOWATTR) c.info.flWindowAttr = in->flWindowAttr;
+    if (f & CMA_LINESPACING) c.info.cyLineSpacing = in->cyLineSpacing;
+    if (f & CMA_PSORTRECORD) c.info.pSortRecord = in->pSortRecord;
+    if (f & CMA_PTLORIGIN) c.info.ptlOrigin = in->ptlOrigin;
+    if (f & CMA_SLBITMAPORICON) c.info.slBitmapOrIcon = in->slBitmapOrIcon;
+    if (f & CMA_SLTREEBITMAPORICON) c.info.slTreeBitmapOrIcon = in->slTreeBitmapOrIcon;
+    if (f & CMA_XVERTSPLITBAR) c.info.xVertSplitbar = in->xVertSplitbar;
+    if (f & CMA_CXTREEINDENT) c.info.cxTreeIndent = in->cxTreeIndent;
+    if (f & CMA_CXTREELINE) c.info.cxTreeLine = in->cxTreeLine;
+    if (f & CMA_TREEICON) c.info.hptrExpanded = in->hptrExpanded, c.info.hptrCollapsed = in->hptrCollapsed;
+    if (f & CMA_TREEBITMAP) c.info.hbmExpanded = in->hbmExpanded, c.info.hbmCollapsed = in->hbmCollapsed;
+    update_scroll(hwnd, c);
+    redraw(hwnd);
+    return true;
+}
+
+bool free_columns(Cnr& c, PFIELDINFO* list, ULONG n) {
+    return free_listed(list, n, [&](PFIELDINFO f) { return column_owned(c, f); },
+                       [&](PFIELDINFO f) { return column_inserted(c, f); }, [&](PFIELDINFO f) { free_column(c, f); });
+}
+
+// The number of columns afterwards, 0 when nothing was inserted.
+MRESULT insert_columns(HWND hwnd, Cnr& c, PFIELDINFO first, const FIELDINFOINSERT* ins) {
+    if (!first || !ins || ins->cFieldInfoInsert == 0) return 0;
+    std::vector<PFIELDINFO> batch;
+    for (PFIELDINFO f = first; f && batch.size() < ins->cFieldInfoInsert; f = f->pNextFieldInfo) {
+        if (!column_owned(c, f) || column_inserted(c, f)) return 0;
+        batch.push_back(f);
+    }
+    if (batch.size() != ins->cFieldInfoInsert) return 0;
+    size_t at;
+    if (is_pos(ins->pFieldInfoOrder, CMA_FIRST)) at = 0;
+    else if (is_pos(ins->pFieldInfoOrder, CMA_END) || !ins->pFieldInfoOrder) at = c.columns.size();
+    else {
+        auto it = std::find(c.columns.begin(), c.columns.end(), ins->pFieldInfoOrder);
+        if (it == c.columns.end()) return 0;
+        at = static_cast<size_t>(it - c.columns.begin()) + 1;
+    }
+    c.columns.insert(c.columns.begin() + static_cast<long>(at), batch.begin(), batch.end());
+    relink_columns(c);
+    if (ins->fInvalidateFieldInfo) redraw(hwnd);
+    return static_cast<MRESULT>(c.columns.size());
+}
+
+PFIELDINFO query_column(const Cnr& c, PFIELDINFO f, USHORT cmd) {
+    if (c.columns.empty()) return nullptr;
+    if (cmd == CMA_FIRST) return c.columns.front();
+    if (cmd == CMA_LAST) return c.columns.back();
+    auto it = std::find(c.columns.begin(), c.columns.end(), f);
+    if (it == c.columns.end()) return nullptr;
+    if (cmd == CMA_NEXT) return it + 1 < c.columns.end() ? *(it + 1) : nullptr;
+    if (cmd == CMA_PREV) return it > c.columns.begin() ? *(it - 1) : nullptr;
+    return nullptr;
+}
+
+// The number of columns left, -1 when one of the list is not inserted.
+MRESULT remove_columns(HWND hwnd, Cnr& c, PFIELDINFO* list, USHORT n, USHORT flags) {
+    std::vector<PFIELDINFO> targets;
+    if (n == 0) targets = c.columns;
+    else {
+        if (!list) return mr_long(-1);
+        for (USHORT i = 0; i < n; ++i)
+            if (!column_inserted(c, list[i])) return mr_long(-1);
+        targets.assign(list, list + n);
+    }
+    for (PFIELDINFO f : targets) {
+        c.columns.erase(std::remove(c.columns.begin(), c.columns.end(), f), c.columns.end());
+        if (c.info.pFieldInfoLast == f) c.info.pFieldInfoLast = nullptr;
+        if (flags & CMA_FREE) free_column(c, f);
+        else f->pNextFieldInfo = nullptr;
+    }
+    relink_columns(c);
+    if (flags & CMA_INVALIDATE) redraw(hwnd);
+    return static_cast<MRESULT>(c.columns.size());
+}
+
+bool viewport_rect(HWND hwnd, Cnr& c, RECTL* out, MPARAM mp2) {
+    if (!out) return false;
+    RECTL left, right;
+    panes(hwnd, c, &left, &right);
+    RECTL a = data_area(hwnd, c);
+    RECTL pane = SHORT2FROMMP(mp2) ? right : left;
+    pane.yTop = a.yTop;
+    if (SHORT1FROMMP(mp2) == CMA_WORKSPACE) {
+        LONG top = content_height(hwnd, c) - c.scroll;
+        *out = look::rect(pane.xLeft - a.xLeft, top - (a.yTop - a.yBottom), pane.xRight - a.xLeft, top);
+    } else {
+        *out = pane;
+    }
+    return true;
+}
+
+using RecordCompare = SHORT (*)(PRECORDCORE, PRECORDCORE, PVOID);
+
+// Stable, so records the comparison calls equal keep their order; every level is sorted.
+bool sort_records(HWND hwnd, Cnr& c, RecordCompare cmp, PVOID storage) {
+    if (!cmp) return false;
+    auto sort = [&](std::vector<PRECORDCORE>& v) { std::stable_sort(v.begin(), v.end(), [&](PRECORDCORE a, PRECORDCORE b) { return cmp(a, b, storage) < 0; }); };
+    sort(c.roots);
+    for (auto& [r, n] : c.records) sort(n.children);
+    redraw(hwnd);
+    return true;
+}
+
+bool owns_all(const Cnr& c, PRECORDCORE* list, USHORT n) {
+    for (USHORT i = 0; list && i < n; ++i)
+        if (!owns(c, list[i])) return false;
+    return true;
+}
+
+// Questions leave the derived rows and columns as they are; anything else may have
+// followed a change made to records in place.
+bool is_question(ULONG msg) {
     switch (msg) {
     case CM_QUERYRECORD: case CM_QUERYRECORDRECT: case CM_QUERYVIEWPORTRECT: case CM_QUERYCNRINFO:
     case CM_QUERYDETAILFIELDINFO: case CM_QUERYRECORDEMPHASIS: case CM_QUERYRECORDINFO: case CM_ALLOCRECORD:
     case CM_ALLOCDETAILFIELDINFO:
-        break;
+        return true;
     default:
-        if (c) changed(*c);
-        break;
+        return false;
     }
+}
+
+MRESULT cnr_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    Cnr* c = g_cnrs.get(hwnd);
+    if (!c && msg != WM_CREATE) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    if (c && !is_question(msg)) changed(*c);
     switch (msg) {
     case WM_CREATE:
-        c = g_cnrs.create(hwnd);
-        c->info.cb = sizeof(CNRINFO);
-        c->info.flWindowAttr = CV_ICON;
-        c->info.slBitmapOrIcon = SIZEL{16, 16};
-        c->info.cxTreeIndent = 16;
-        c->info.cxTreeLine = 1;
-        c->vscroll = WinCreateWindow(hwnd, WC_SCROLLBAR, "", WS_VISIBLE | SBS_VERT, 0, 0, 0, 0, hwnd, HWND_TOP, kScrollId, nullptr, nullptr);
+        on_create(hwnd, *g_cnrs.create(hwnd));
         return 0;
     case WM_DESTROY: {
         if (WinQueryCapture(HWND_DESKTOP) == hwnd) WinSetCapture(HWND_DESKTOP, 0);
@@ -833,296 +1082,79 @@ MRESULT EXPENTRY_cnr(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if (owned) destroy_all(*owned);
         return 0;
     }
-    case WM_SIZE: {
-        RECTL r = look::window_rect(hwnd);
-        LONG sx = WinQuerySysValue(HWND_DESKTOP, SV_CXVSCROLL);
-        if (c->vscroll) WinSetWindowPos(c->vscroll, 0, r.xRight - kBorder - sx, kBorder, sx, std::max<LONG>(0, r.yTop - 2 * kBorder), SWP_MOVE | SWP_SIZE);
-        update_scroll(hwnd, *c);
+    case WM_SIZE:
+        on_size(hwnd, *c);
         break;
-    }
     case WM_PAINT:
         paint(hwnd, *c);
         return 0;
-    case WM_BUTTON1DOWN: {
-        WinSetFocus(HWND_DESKTOP, hwnd);
-        POINTL p = mouse_point(mp1);
-        if (details_view(*c) && split(*c)) {
-            RECTL left, right;
-            panes(hwnd, *c, &left, &right);
-            if (p.x >= left.xRight && p.x < right.xLeft) {
-                c->dragging_split = true;
-                WinSetCapture(HWND_DESKTOP, hwnd);
-                return TRUE;
-            }
-        }
-        int depth = 0;
-        PRECORDCORE r = record_at(hwnd, *c, p, &depth);
-        if (!r) return TRUE;
-        if (tree_view(*c) && !c->records[r].children.empty()) {
-            RECTL a = data_area(hwnd, *c);
-            LONG x = a.xLeft + depth * std::max<LONG>(c->info.cxTreeIndent, 16);
-            if (p.x >= x && p.x < x + 16) {
-                expand(hwnd, *c, r, !(r->flRecordAttr & CRA_EXPANDED));
-                return TRUE;
-            }
-        }
-        user_select(hwnd, *c, r, SHORT2FROMMP(mp2));
+    case WM_BUTTON1DOWN:
+        on_button1down(hwnd, *c, mp1, mp2);
         return TRUE;
-    }
     case WM_MOUSEMOVE:
-        if (c->dragging_split) {
-            RECTL a = data_area(hwnd, *c);
-            c->info.xVertSplitbar = std::clamp<LONG>(mouse_point(mp1).x - a.xLeft, 0, a.xRight - a.xLeft - kSplitWidth);
-            redraw(hwnd);
-            return TRUE;
-        }
+        if (drag_split(hwnd, *c, mp1)) return TRUE;
         break;
     case WM_BUTTON1UP:
-        if (c->dragging_split) {
-            c->dragging_split = false;
-            if (WinQueryCapture(HWND_DESKTOP) == hwnd) WinSetCapture(HWND_DESKTOP, 0);
-            return TRUE;
-        }
+        if (end_split_drag(hwnd, *c)) return TRUE;
         break;
-    case WM_BUTTON1DBLCLK: {
-        PRECORDCORE r = record_at(hwnd, *c, mouse_point(mp1));
-        enter(hwnd, r, false);
+    case WM_BUTTON1DBLCLK:
+        enter(hwnd, record_at(hwnd, *c, mouse_point(mp1)), false);
         return TRUE;
-    }
     case WM_CONTEXTMENU: {
-        PRECORDCORE r = nullptr;
-        if (SHORT1FROMMP(mp2)) r = record_at(hwnd, *c, mouse_point(mp1));
-        else r = cursored(*c);
+        PRECORDCORE r = SHORT1FROMMP(mp2) ? record_at(hwnd, *c, mouse_point(mp1)) : cursored(*c);
         notify_owner(hwnd, CN_CONTEXTMENU, MPFROMP(r));
         return TRUE;
     }
-    case WM_VSCROLL: {
-        LONG rh = row_height(hwnd, *c);
-        RECTL a = data_area(hwnd, *c);
-        LONG page = std::max<LONG>(rh, (a.yTop - a.yBottom) / rh * rh);
-        switch (SHORT2FROMMP(mp2)) {
-        case SB_LINEUP: scroll_by(hwnd, *c, -rh); break;
-        case SB_LINEDOWN: scroll_by(hwnd, *c, rh); break;
-        case SB_PAGEUP: scroll_by(hwnd, *c, -page); break;
-        case SB_PAGEDOWN: scroll_by(hwnd, *c, page); break;
-        case SB_SLIDERTRACK:
-        case SB_SLIDERPOSITION: scroll_by(hwnd, *c, static_cast<SHORT>(SHORT1FROMMP(mp2)) * rh - c->scroll); break;
-        default: break;
-        }
+    case WM_VSCROLL:
+        on_vscroll(hwnd, *c, mp2);
         return 0;
-    }
     case WM_CHAR:
         if (key(hwnd, *c, SHORT1FROMMP(mp1), SHORT1FROMMP(mp2), SHORT2FROMMP(mp2))) return TRUE;
         break;
     case WM_SETFOCUS:
-        c->focus = SHORT1FROMMP(mp2) != 0;
-        redraw(hwnd);
-        notify_owner(hwnd, c->focus ? CN_SETFOCUS : CN_KILLFOCUS, MPFROMHWND(hwnd));
+        on_setfocus(hwnd, *c, mp2);
         break;
     case WM_ENABLE:
     case WM_PRESPARAMCHANGED:
         redraw(hwnd);
         break;
     case CM_ALLOCRECORD: return MRFROMP(alloc_records(*c, LONGFROMMP(mp1), LONGFROMMP(mp2)));
-    case CM_FREERECORD: {
-        auto** list = static_cast<PRECORDCORE*>(PVOIDFROMMP(mp1));
-        ULONG n = LONGFROMMP(mp2);
-        if (!list && n) return FALSE;
-        for (ULONG i = 0; i < n; ++i)
-            if (!owns(*c, list[i]) || inserted(*c, list[i])) return FALSE;
-        for (ULONG i = 0; i < n; ++i) free_record(*c, list[i]);
-        return TRUE;
-    }
+    case CM_FREERECORD: return free_records(*c, static_cast<PRECORDCORE*>(PVOIDFROMMP(mp1)), LONGFROMMP(mp2));
     case CM_INSERTRECORD: return mr_long(insert_records(hwnd, *c, static_cast<PRECORDCORE>(PVOIDFROMMP(mp1)), static_cast<const RECORDINSERT*>(PVOIDFROMMP(mp2))));
     case CM_REMOVERECORD:
         return mr_long(remove_records(hwnd, *c, static_cast<PRECORDCORE*>(PVOIDFROMMP(mp1)), SHORT1FROMMP(mp2), SHORT2FROMMP(mp2)));
     case CM_QUERYRECORD: return MRFROMP(query_record(*c, static_cast<PRECORDCORE>(PVOIDFROMMP(mp1)), SHORT1FROMMP(mp2)));
-    case CM_QUERYRECORDEMPHASIS: {
-        auto* start = static_cast<PRECORDCORE>(PVOIDFROMMP(mp1));
-        ULONG mask = SHORT1FROMMP(mp2);
-        std::vector<PRECORDCORE> all;
-        all_records(*c, all);
-        size_t from = 0;
-        if (start && !is_pos(start, CMA_FIRST)) {
-            auto it = std::find(all.begin(), all.end(), start);
-            if (it == all.end()) return 0;
-            from = static_cast<size_t>(it - all.begin()) + 1;
-        }
-        for (size_t i = from; i < all.size(); ++i)
-            if (all[i]->flRecordAttr & mask) return MRFROMP(all[i]);
-        return 0;
-    }
-    case CM_SETRECORDEMPHASIS: {
-        auto* r = static_cast<PRECORDCORE>(PVOIDFROMMP(mp1));
-        ULONG flags = SHORT2FROMMP(mp2);
-        bool ok = set_emphasis(hwnd, *c, r, SHORT1FROMMP(mp2) != 0, flags);
-        if (ok && (flags & CRA_CURSORED) && SHORT1FROMMP(mp2)) c->anchor = r;
-        return ok;
-    }
-    case CM_INVALIDATERECORD: {
-        auto** list = static_cast<PRECORDCORE*>(PVOIDFROMMP(mp1));
-        USHORT n = SHORT1FROMMP(mp2);
-        for (USHORT i = 0; list && i < n; ++i)
-            if (!inserted(*c, list[i])) return FALSE;
-        update_scroll(hwnd, *c);
-        redraw(hwnd);
-        return TRUE;
-    }
-    case CM_QUERYCNRINFO: {
-        auto* out = static_cast<CNRINFO*>(PVOIDFROMMP(mp1));
-        ULONG size = std::min<ULONG>(LONGFROMMP(mp2), sizeof(CNRINFO));
-        if (!out || size == 0) return 0;
-        c->info.cRecords = inserted_count(*c);
-        c->info.cFields = static_cast<ULONG>(c->columns.size());
-        std::memcpy(out, &c->info, size);
-        return size;
-    }
-    case CM_SETCNRINFO: {
-        auto* in = static_cast<const CNRINFO*>(PVOIDFROMMP(mp1));
-        ULONG f = LONGFROMMP(mp2);
-        if (!in) return FALSE;
-        if (f & CMA_PFIELDINFOLAST) {
-            if (in->pFieldInfoLast && !column_inserted(*c, in->pFieldInfoLast)) return FALSE;
-            c->info.pFieldInfoLast = in->pFieldInfoLast;
-        }
-        if (f & CMA_PFIELDINFOOBJECT) c->info.pFieldInfoObject = in->pFieldInfoObject;
-        if (f & CMA_CNRTITLE) c->info.pszCnrTitle = in->pszCnrTitle;
-        if (f & CMA_DELTA) c->info.cDelta = in->cDelta;
-        if (f & CMA_FLWINDOWATTR) c->info.flWindowAttr = in->flWindowAttr;
-        if (f & CMA_LINESPACING) c->info.cyLineSpacing = in->cyLineSpacing;
-        if (f & CMA_PSORTRECORD) c->info.pSortRecord = in->pSortRecord;
-        if (f & CMA_PTLORIGIN) c->info.ptlOrigin = in->ptlOrigin;
-        if (f & CMA_SLBITMAPORICON) c->info.slBitmapOrIcon = in->slBitmapOrIcon;
-        if (f & CMA_SLTREEBITMAPORICON) c->info.slTreeBitmapOrIcon = in->slTreeBitmapOrIcon;
-        if (f & CMA_XVERTSPLITBAR) c->info.xVertSplitbar = in->xVertSplitbar;
-        if (f & CMA_CXTREEINDENT) c->info.cxTreeIndent = in->cxTreeIndent;
-        if (f & CMA_CXTREELINE) c->info.cxTreeLine = in->cxTreeLine;
-        if (f & CMA_TREEICON) c->info.hptrExpanded = in->hptrExpanded, c->info.hptrCollapsed = in->hptrCollapsed;
-        if (f & CMA_TREEBITMAP) c->info.hbmExpanded = in->hbmExpanded, c->info.hbmCollapsed = in->hbmCollapsed;
-        update_scroll(hwnd, *c);
-        redraw(hwnd);
-        return TRUE;
-    }
+    case CM_QUERYRECORDEMPHASIS: return MRFROMP(query_emphasis(*c, static_cast<PRECORDCORE>(PVOIDFROMMP(mp1)), SHORT1FROMMP(mp2)));
+    case CM_SETRECORDEMPHASIS: return set_record_emphasis(hwnd, *c, static_cast<PRECORDCORE>(PVOIDFROMMP(mp1)), mp2);
+    case CM_INVALIDATERECORD: return invalidate_records(hwnd, *c, static_cast<PRECORDCORE*>(PVOIDFROMMP(mp1)), SHORT1FROMMP(mp2));
+    case CM_QUERYCNRINFO: return query_cnrinfo(*c, static_cast<CNRINFO*>(PVOIDFROMMP(mp1)), LONGFROMMP(mp2));
+    case CM_SETCNRINFO: return set_cnrinfo(hwnd, *c, static_cast<const CNRINFO*>(PVOIDFROMMP(mp1)), LONGFROMMP(mp2));
     case CM_ALLOCDETAILFIELDINFO: return MRFROMP(alloc_columns(*c, LONGFROMMP(mp1)));
-    case CM_FREEDETAILFIELDINFO: {
-        auto** list = static_cast<PFIELDINFO*>(PVOIDFROMMP(mp1));
-        ULONG n = LONGFROMMP(mp2);
-        if (!list && n) return FALSE;
-        for (ULONG i = 0; i < n; ++i)
-            if (!column_owned(*c, list[i]) || column_inserted(*c, list[i])) return FALSE;
-        for (ULONG i = 0; i < n; ++i) free_column(*c, list[i]);
-        return TRUE;
-    }
-    case CM_INSERTDETAILFIELDINFO: {
-        auto* first = static_cast<PFIELDINFO>(PVOIDFROMMP(mp1));
-        auto* ins = static_cast<const FIELDINFOINSERT*>(PVOIDFROMMP(mp2));
-        if (!first || !ins || ins->cFieldInfoInsert == 0) return 0;
-        std::vector<PFIELDINFO> batch;
-        for (PFIELDINFO f = first; f && batch.size() < ins->cFieldInfoInsert; f = f->pNextFieldInfo) {
-            if (!column_owned(*c, f) || column_inserted(*c, f)) return 0;
-            batch.push_back(f);
-        }
-        if (batch.size() != ins->cFieldInfoInsert) return 0;
-        size_t at;
-        if (is_pos(ins->pFieldInfoOrder, CMA_FIRST)) at = 0;
-        else if (is_pos(ins->pFieldInfoOrder, CMA_END) || !ins->pFieldInfoOrder) at = c->columns.size();
-        else {
-            auto it = std::find(c->columns.begin(), c->columns.end(), ins->pFieldInfoOrder);
-            if (it == c->columns.end()) return 0;
-            at = static_cast<size_t>(it - c->columns.begin()) + 1;
-        }
-        c->columns.insert(c->columns.begin() + static_cast<long>(at), batch.begin(), batch.end());
-        relink_columns(*c);
-        if (ins->fInvalidateFieldInfo) redraw(hwnd);
-        return static_cast<MRESULT>(c->columns.size());
-    }
-    case CM_QUERYDETAILFIELDINFO: {
-        auto* f = static_cast<PFIELDINFO>(PVOIDFROMMP(mp1));
-        USHORT cmd = SHORT1FROMMP(mp2);
-        if (c->columns.empty()) return 0;
-        if (cmd == CMA_FIRST) return MRFROMP(c->columns.front());
-        if (cmd == CMA_LAST) return MRFROMP(c->columns.back());
-        auto it = std::find(c->columns.begin(), c->columns.end(), f);
-        if (it == c->columns.end()) return 0;
-        if (cmd == CMA_NEXT) return it + 1 < c->columns.end() ? MRFROMP(*(it + 1)) : 0;
-        if (cmd == CMA_PREV) return it > c->columns.begin() ? MRFROMP(*(it - 1)) : 0;
-        return 0;
-    }
-    case CM_REMOVEDETAILFIELDINFO: {
-        auto** list = static_cast<PFIELDINFO*>(PVOIDFROMMP(mp1));
-        USHORT n = SHORT1FROMMP(mp2), flags = SHORT2FROMMP(mp2);
-        std::vector<PFIELDINFO> targets;
-        if (n == 0) targets = c->columns;
-        else {
-            if (!list) return mr_long(-1);
-            for (USHORT i = 0; i < n; ++i)
-                if (!column_inserted(*c, list[i])) return mr_long(-1);
-            targets.assign(list, list + n);
-        }
-        for (PFIELDINFO f : targets) {
-            c->columns.erase(std::remove(c->columns.begin(), c->columns.end(), f), c->columns.end());
-            if (c->info.pFieldInfoLast == f) c->info.pFieldInfoLast = nullptr;
-            if (flags & CMA_FREE) free_column(*c, f);
-            else f->pNextFieldInfo = nullptr;
-        }
-        relink_columns(*c);
-        if (flags & CMA_INVALIDATE) redraw(hwnd);
-        return static_cast<MRESULT>(c->columns.size());
-    }
+    case CM_FREEDETAILFIELDINFO: return free_columns(*c, static_cast<PFIELDINFO*>(PVOIDFROMMP(mp1)), LONGFROMMP(mp2));
+    case CM_INSERTDETAILFIELDINFO:
+        return insert_columns(hwnd, *c, static_cast<PFIELDINFO>(PVOIDFROMMP(mp1)), static_cast<const FIELDINFOINSERT*>(PVOIDFROMMP(mp2)));
+    case CM_QUERYDETAILFIELDINFO: return MRFROMP(query_column(*c, static_cast<PFIELDINFO>(PVOIDFROMMP(mp1)), SHORT1FROMMP(mp2)));
+    case CM_REMOVEDETAILFIELDINFO:
+        return remove_columns(hwnd, *c, static_cast<PFIELDINFO*>(PVOIDFROMMP(mp1)), SHORT1FROMMP(mp2), SHORT2FROMMP(mp2));
     case CM_INVALIDATEDETAILFIELDINFO:
         redraw(hwnd);
         return TRUE;
-    case CM_QUERYRECORDRECT: {
-        auto* out = static_cast<RECTL*>(PVOIDFROMMP(mp1));
-        return record_rect(hwnd, *c, static_cast<const QUERYRECORDRECT*>(PVOIDFROMMP(mp2)), out);
-    }
-    case CM_QUERYVIEWPORTRECT: {
-        auto* out = static_cast<RECTL*>(PVOIDFROMMP(mp1));
-        if (!out) return FALSE;
-        RECTL left, right;
-        panes(hwnd, *c, &left, &right);
-        RECTL a = data_area(hwnd, *c);
-        RECTL pane = SHORT2FROMMP(mp2) ? right : left;
-        pane.yTop = a.yTop;
-        if (SHORT1FROMMP(mp2) == CMA_WORKSPACE) {
-            LONG top = content_height(hwnd, *c) - c->scroll;
-            *out = look::rect(pane.xLeft - a.xLeft, top - (a.yTop - a.yBottom), pane.xRight - a.xLeft, top);
-        } else {
-            *out = pane;
-        }
+    case CM_QUERYRECORDRECT:
+        return record_rect(hwnd, *c, static_cast<const QUERYRECORDRECT*>(PVOIDFROMMP(mp2)), static_cast<RECTL*>(PVOIDFROMMP(mp1)));
+    case CM_QUERYVIEWPORTRECT: return viewport_rect(hwnd, *c, static_cast<RECTL*>(PVOIDFROMMP(mp1)), mp2);
+    case CM_SCROLLWINDOW:
+        if (LONGFROMMP(mp1) & CMA_VERTICAL) scroll_by(hwnd, *c, static_cast<LONG>(LONGFROMMP(mp2)));
         return TRUE;
-    }
-    case CM_SCROLLWINDOW: {
-        LONG amount = static_cast<LONG>(LONGFROMMP(mp2));
-        if (LONGFROMMP(mp1) & CMA_VERTICAL) scroll_by(hwnd, *c, amount);
-        return TRUE;
-    }
     case CM_EXPANDTREE:
     case CM_COLLAPSETREE:
         return expand(hwnd, *c, static_cast<PRECORDCORE>(PVOIDFROMMP(mp1)), msg == CM_EXPANDTREE);
-    case CM_SORTRECORD: {
-        using Compare = SHORT (*)(PRECORDCORE, PRECORDCORE, PVOID);
-        auto cmp = reinterpret_cast<Compare>(PVOIDFROMMP(mp1));
-        if (!cmp) return FALSE;
-        PVOID storage = PVOIDFROMMP(mp2);
-        auto sort = [&](std::vector<PRECORDCORE>& v) { std::stable_sort(v.begin(), v.end(), [&](PRECORDCORE a, PRECORDCORE b) { return cmp(a, b, storage) < 0; }); };
-        sort(c->roots);
-        for (auto& [r, n] : c->records) sort(n.children);
-        redraw(hwnd);
-        return TRUE;
-    }
+    case CM_SORTRECORD: return sort_records(hwnd, *c, reinterpret_cast<RecordCompare>(PVOIDFROMMP(mp1)), PVOIDFROMMP(mp2));
     case CM_ARRANGE:
     case CM_ERASERECORD:
     case CM_PAINTBACKGROUND:
         redraw(hwnd);
         return TRUE;
-    case CM_QUERYRECORDINFO: {
-        auto** list = static_cast<PRECORDCORE*>(PVOIDFROMMP(mp1));
-        USHORT n = SHORT1FROMMP(mp2);
-        for (USHORT i = 0; list && i < n; ++i)
-            if (!owns(*c, list[i])) return FALSE;
-        return TRUE;
-    }
+    case CM_QUERYRECORDINFO: return owns_all(*c, static_cast<PRECORDCORE*>(PVOIDFROMMP(mp1)), SHORT1FROMMP(mp2));
     default:
         break;
     }
@@ -1131,6 +1163,6 @@ MRESULT EXPENTRY_cnr(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-void register_container(HAB hab) { WinRegisterClass(hab, WC_CONTAINER, EXPENTRY_cnr, CS_PUBLIC | CS_SIZEREDRAW | CS_CLIPCHILDREN, 4); }
+void register_container(HAB hab) { WinRegisterClass(hab, WC_CONTAINER, cnr_proc, CS_PUBLIC | CS_SIZEREDRAW | CS_CLIPCHILDREN, 4); }
 
 }  // namespace ctl

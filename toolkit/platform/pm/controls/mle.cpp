@@ -589,49 +589,235 @@ void export_text(Mle& m, MPARAM mp1, MPARAM mp2, MRESULT* result) {
     *result = written;
 }
 
-MRESULT EXPENTRY_mle(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+void on_create(HWND hwnd, Mle& m, MPARAM mp2) {
+    ULONG style = creation_style(mp2);
+    m.text = creation_text(mp2);
+    m.wrap = style & MLS_WORDWRAP;
+    m.readonly = style & MLS_READONLY;
+    if (style & MLS_VSCROLL)
+        m.vscroll = WinCreateWindow(hwnd, WC_SCROLLBAR, "", WS_VISIBLE | SBS_VERT, 0, 0, 0, 0, hwnd, HWND_TOP, kVScrollId, nullptr, nullptr);
+    if (style & MLS_HSCROLL)
+        m.hscroll = WinCreateWindow(hwnd, WC_SCROLLBAR, "", WS_VISIBLE | SBS_HORZ, 0, 0, 0, 0, hwnd, HWND_TOP, kHScrollId, nullptr, nullptr);
+}
+
+void on_size(HWND hwnd, Mle& m) {
+    RECTL r = look::window_rect(hwnd);
+    if (style_of(hwnd) & MLS_BORDER) r = look::inset(r, 2);
+    LONG sx = WinQuerySysValue(HWND_DESKTOP, SV_CXVSCROLL), sy = WinQuerySysValue(HWND_DESKTOP, SV_CYHSCROLL);
+    if (m.vscroll) WinSetWindowPos(m.vscroll, 0, r.xRight - sx, r.yBottom + (m.hscroll ? sy : 0), sx, r.yTop - r.yBottom - (m.hscroll ? sy : 0), SWP_MOVE | SWP_SIZE);
+    if (m.hscroll) WinSetWindowPos(m.hscroll, 0, r.xLeft, r.yBottom, r.xRight - r.xLeft - (m.vscroll ? sx : 0), sy, SWP_MOVE | SWP_SIZE);
+    m.dirty = true;
+    update_scrollbars(hwnd, m);
+}
+
+void on_button1down(HWND hwnd, Mle& m, MPARAM mp1, MPARAM mp2) {
+    WinSetFocus(HWND_DESKTOP, hwnd);
+    size_t at = point_at(hwnd, m, mouse_point(mp1));
+    bool extend = (SHORT2FROMMP(mp2) & KC_SHIFT) != 0;
+    set_sel(hwnd, m, extend ? m.anchor : at, at);
+    m.preferred_x = -1;
+    WinSetCapture(HWND_DESKTOP, hwnd);
+    m.tracking = true;
+}
+
+bool end_tracking(HWND hwnd, Mle& m) {
+    if (!m.tracking) return false;
+    m.tracking = false;
+    if (WinQueryCapture(HWND_DESKTOP) == hwnd) WinSetCapture(HWND_DESKTOP, 0);
+    return true;
+}
+
+void select_word(HWND hwnd, Mle& m, MPARAM mp1) {
+    size_t at = point_at(hwnd, m, mouse_point(mp1)), lo = at, hi = at;
+    while (lo > 0 && is_word(m.text[lo - 1])) --lo;
+    while (hi < m.text.size() && is_word(m.text[hi])) ++hi;
+    set_sel(hwnd, m, lo, hi);
+}
+
+void on_vscroll(HWND hwnd, Mle& m, MPARAM mp2) {
+    LONG vis = visible_lines(hwnd, m);
+    switch (SHORT2FROMMP(mp2)) {
+    case SB_LINEUP: set_top(hwnd, m, m.top_line - 1); break;
+    case SB_LINEDOWN: set_top(hwnd, m, m.top_line + 1); break;
+    case SB_PAGEUP: set_top(hwnd, m, m.top_line - vis); break;
+    case SB_PAGEDOWN: set_top(hwnd, m, m.top_line + vis); break;
+    case SB_SLIDERTRACK:
+    case SB_SLIDERPOSITION: set_top(hwnd, m, static_cast<SHORT>(SHORT1FROMMP(mp2))); break;
+    default: break;
+    }
+}
+
+void on_hscroll(HWND hwnd, Mle& m, MPARAM mp2) {
+    LONG step = 16;
+    switch (SHORT2FROMMP(mp2)) {
+    case SB_LINELEFT: m.x_offset = std::max<LONG>(0, m.x_offset - step); break;
+    case SB_LINERIGHT: m.x_offset += step; break;
+    case SB_PAGELEFT: m.x_offset = std::max<LONG>(0, m.x_offset - 8 * step); break;
+    case SB_PAGERIGHT: m.x_offset += 8 * step; break;
+    case SB_SLIDERTRACK:
+    case SB_SLIDERPOSITION: m.x_offset = static_cast<SHORT>(SHORT1FROMMP(mp2)); break;
+    default: return;
+    }
+    update_scrollbars(hwnd, m);
+    redraw(hwnd, m);
+}
+
+void on_setfocus(HWND hwnd, Mle& m, MPARAM mp2) {
+    m.focus = SHORT1FROMMP(mp2) != 0;
+    redraw(hwnd, m);
+    notify_owner(hwnd, m.focus ? MLN_SETFOCUS : MLN_KILLFOCUS, MPFROMHWND(hwnd));
+}
+
+// TRUE, changing nothing, when the text is already longer than the new limit.
+bool set_text_limit(Mle& m, LONG limit) {
+    if (limit >= 0 && static_cast<size_t>(limit) < m.text.size()) return true;
+    m.limit = limit < 0 ? -1 : limit;
+    return false;
+}
+
+void set_wrap(HWND hwnd, Mle& m, bool wrap) {
+    m.wrap = wrap;
+    m.dirty = true;
+    m.x_offset = 0;
+    update_scrollbars(hwnd, m);
+    redraw(hwnd, m);
+}
+
+// Sets a flag and gives its earlier value.
+bool swap_flag(bool& flag, MPARAM mp1) {
+    bool was = flag;
+    flag = LONGFROMMP(mp1) != 0;
+    return was;
+}
+
+// A negative line means the cursor's; -1 for a line past the last.
+MRESULT char_from_line(HWND hwnd, Mle& m, LONG line) {
+    if (line < 0) line = line_of(hwnd, m, m.cursor);
+    if (line >= line_count(hwnd, m)) return mr_long(-1);
+    return static_cast<MRESULT>(m.lines[static_cast<size_t>(line)]);
+}
+
+// A negative insertion point means the cursor's.
+MRESULT line_from_char(HWND hwnd, Mle& m, LONG ipt) {
+    if (ipt < 0) ipt = static_cast<LONG>(m.cursor);
+    if (static_cast<size_t>(ipt) > m.text.size()) return mr_long(-1);
+    return static_cast<MRESULT>(line_of(hwnd, m, static_cast<size_t>(ipt)));
+}
+
+MRESULT line_length(HWND hwnd, Mle& m, LONG ipt) {
+    if (ipt < 0) ipt = static_cast<LONG>(m.cursor);
+    if (static_cast<size_t>(ipt) > m.text.size()) return 0;
+    LONG line = line_of(hwnd, m, static_cast<size_t>(ipt));
+    size_t next = static_cast<size_t>(line) + 1 < m.lines.size() ? m.lines[static_cast<size_t>(line) + 1] : m.text.size();
+    return static_cast<MRESULT>(next - m.lines[static_cast<size_t>(line)]);
+}
+
+// The part of the text that mp1 (start) and mp2 (count) name, clamped to the text.
+std::pair<size_t, size_t> text_range(const Mle& m, MPARAM mp1, MPARAM mp2) {
+    size_t from = std::min<size_t>(LONGFROMMP(mp1), m.text.size());
+    size_t n = std::min<size_t>(LONGFROMMP(mp2), m.text.size() - from);
+    return {from, n};
+}
+
+MRESULT format_text_length(const Mle& m, MPARAM mp1, MPARAM mp2) {
+    auto [from, n] = text_range(m, mp1, mp2);
+    return static_cast<MRESULT>(to_format(m, std::string_view(m.text).substr(from, n)).size());
+}
+
+bool set_format(Mle& m, ULONG f) {
+    if (f > MLFIE_WINFMT) return false;
+    m.format = f;
+    return true;
+}
+
+MRESULT delete_text(HWND hwnd, Mle& m, MPARAM mp1, MPARAM mp2) {
+    auto [from, n] = text_range(m, mp1, mp2);
+    if (n == 0) return 0;
+    save_undo(hwnd, m);
+    replace(hwnd, m, from, from + n, std::string(), false);
+    return n;
+}
+
+// Line ends come in as CR LF or LF and are kept as LF.
+MRESULT insert_text(HWND hwnd, Mle& m, const char* s) {
+    if (!s) return 0;
+    std::string lf;
+    for (const char* q = s; *q; ++q)
+        if (!(*q == '\r' && q[1] == '\n')) lf += *q;
+    size_t before = m.text.size();
+    replace_selection(hwnd, m, lf);
+    return m.text.size() + (m.sel_max() - m.sel_min()) - before;
+}
+
+// A negative end keeps that end where it is.
+void set_selection(HWND hwnd, Mle& m, LONG a, LONG c) {
+    set_sel(hwnd, m, a < 0 ? m.anchor : static_cast<size_t>(a), c < 0 ? m.cursor : static_cast<size_t>(c));
+    m.preferred_x = -1;
+}
+
+MRESULT query_sel(const Mle& m, ULONG what) {
+    switch (what) {
+    case MLFQS_MINSEL: return m.sel_min();
+    case MLFQS_MAXSEL: return m.sel_max();
+    case MLFQS_ANCHORSEL: return m.anchor;
+    case MLFQS_CURSORSEL: return m.cursor;
+    default: return MRFROM2SHORT(static_cast<USHORT>(m.sel_min()), static_cast<USHORT>(m.sel_max()));
+    }
+}
+
+MRESULT query_sel_text(const Mle& m, char* buf) {
+    std::string s = to_format(m, std::string_view(m.text).substr(m.sel_min(), m.sel_max() - m.sel_min()));
+    if (buf) {
+        std::memcpy(buf, s.data(), s.size());
+        buf[s.size()] = '\0';
+    }
+    return s.size();
+}
+
+void enable_refresh(HWND hwnd, Mle& m) {
+    if (m.refresh_off > 0 && --m.refresh_off == 0) {
+        update_scrollbars(hwnd, m);
+        show_cursor(hwnd, m);
+        WinInvalidateRect(hwnd, nullptr, TRUE);
+    }
+}
+
+// A new text starts at its top with the cursor at its start and nothing to undo.
+MRESULT window_params(HWND hwnd, Mle& m, ULONG msg, MPARAM mp1) {
+    std::string text = m.text;
+    bool changed = false;
+    MRESULT r = 0;
+    window_text_params(msg, mp1, text, &changed, &r);
+    if (changed) {
+        m.text = text;
+        m.anchor = m.cursor = 0;
+        m.top_line = 0;
+        m.can_undo = false;
+        edited(hwnd, m);
+    }
+    return r;
+}
+
+MRESULT mle_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Mle* m = g_mles.get(hwnd);
     if (!m && msg != WM_CREATE) return WinDefWindowProc(hwnd, msg, mp1, mp2);
     switch (msg) {
-    case WM_CREATE: {
-        m = g_mles.create(hwnd);
-        ULONG style = creation_style(mp2);
-        m->text = creation_text(mp2);
-        m->wrap = style & MLS_WORDWRAP;
-        m->readonly = style & MLS_READONLY;
-        if (style & MLS_VSCROLL)
-            m->vscroll = WinCreateWindow(hwnd, WC_SCROLLBAR, "", WS_VISIBLE | SBS_VERT, 0, 0, 0, 0, hwnd, HWND_TOP, kVScrollId, nullptr, nullptr);
-        if (style & MLS_HSCROLL)
-            m->hscroll = WinCreateWindow(hwnd, WC_SCROLLBAR, "", WS_VISIBLE | SBS_HORZ, 0, 0, 0, 0, hwnd, HWND_TOP, kHScrollId, nullptr, nullptr);
+    case WM_CREATE:
+        on_create(hwnd, *g_mles.create(hwnd), mp2);
         return 0;
-    }
     case WM_DESTROY:
         if (WinQueryCapture(HWND_DESKTOP) == hwnd) WinSetCapture(HWND_DESKTOP, 0);
         g_mles.release(hwnd);
         return 0;
-    case WM_SIZE: {
-        RECTL r = look::window_rect(hwnd);
-        if (style_of(hwnd) & MLS_BORDER) r = look::inset(r, 2);
-        LONG sx = WinQuerySysValue(HWND_DESKTOP, SV_CXVSCROLL), sy = WinQuerySysValue(HWND_DESKTOP, SV_CYHSCROLL);
-        if (m->vscroll) WinSetWindowPos(m->vscroll, 0, r.xRight - sx, r.yBottom + (m->hscroll ? sy : 0), sx, r.yTop - r.yBottom - (m->hscroll ? sy : 0), SWP_MOVE | SWP_SIZE);
-        if (m->hscroll) WinSetWindowPos(m->hscroll, 0, r.xLeft, r.yBottom, r.xRight - r.xLeft - (m->vscroll ? sx : 0), sy, SWP_MOVE | SWP_SIZE);
-        m->dirty = true;
-        update_scrollbars(hwnd, *m);
+    case WM_SIZE:
+        on_size(hwnd, *m);
         break;
-    }
     case WM_PAINT:
         paint(hwnd, *m);
         return 0;
-    case WM_BUTTON1DOWN: {
-        WinSetFocus(HWND_DESKTOP, hwnd);
-        size_t at = point_at(hwnd, *m, mouse_point(mp1));
-        bool extend = (SHORT2FROMMP(mp2) & KC_SHIFT) != 0;
-        set_sel(hwnd, *m, extend ? m->anchor : at, at);
-        m->preferred_x = -1;
-        WinSetCapture(HWND_DESKTOP, hwnd);
-        m->tracking = true;
+    case WM_BUTTON1DOWN:
+        on_button1down(hwnd, *m, mp1, mp2);
         return TRUE;
-    }
     case WM_MOUSEMOVE:
         if (m->tracking) {
             set_sel(hwnd, *m, m->anchor, point_at(hwnd, *m, mouse_point(mp1)));
@@ -639,54 +825,22 @@ MRESULT EXPENTRY_mle(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
         break;
     case WM_BUTTON1UP:
-        if (m->tracking) {
-            m->tracking = false;
-            if (WinQueryCapture(HWND_DESKTOP) == hwnd) WinSetCapture(HWND_DESKTOP, 0);
-            return TRUE;
-        }
+        if (end_tracking(hwnd, *m)) return TRUE;
         break;
-    case WM_BUTTON1DBLCLK: {
-        size_t at = point_at(hwnd, *m, mouse_point(mp1)), lo = at, hi = at;
-        while (lo > 0 && is_word(m->text[lo - 1])) --lo;
-        while (hi < m->text.size() && is_word(m->text[hi])) ++hi;
-        set_sel(hwnd, *m, lo, hi);
+    case WM_BUTTON1DBLCLK:
+        select_word(hwnd, *m, mp1);
         return TRUE;
-    }
-    case WM_VSCROLL: {
-        LONG vis = visible_lines(hwnd, *m);
-        switch (SHORT2FROMMP(mp2)) {
-        case SB_LINEUP: set_top(hwnd, *m, m->top_line - 1); break;
-        case SB_LINEDOWN: set_top(hwnd, *m, m->top_line + 1); break;
-        case SB_PAGEUP: set_top(hwnd, *m, m->top_line - vis); break;
-        case SB_PAGEDOWN: set_top(hwnd, *m, m->top_line + vis); break;
-        case SB_SLIDERTRACK:
-        case SB_SLIDERPOSITION: set_top(hwnd, *m, static_cast<SHORT>(SHORT1FROMMP(mp2))); break;
-        default: break;
-        }
+    case WM_VSCROLL:
+        on_vscroll(hwnd, *m, mp2);
         return 0;
-    }
-    case WM_HSCROLL: {
-        LONG step = 16;
-        switch (SHORT2FROMMP(mp2)) {
-        case SB_LINELEFT: m->x_offset = std::max<LONG>(0, m->x_offset - step); break;
-        case SB_LINERIGHT: m->x_offset += step; break;
-        case SB_PAGELEFT: m->x_offset = std::max<LONG>(0, m->x_offset - 8 * step); break;
-        case SB_PAGERIGHT: m->x_offset += 8 * step; break;
-        case SB_SLIDERTRACK:
-        case SB_SLIDERPOSITION: m->x_offset = static_cast<SHORT>(SHORT1FROMMP(mp2)); break;
-        default: return 0;
-        }
-        update_scrollbars(hwnd, *m);
-        redraw(hwnd, *m);
+    case WM_HSCROLL:
+        on_hscroll(hwnd, *m, mp2);
         return 0;
-    }
     case WM_CHAR:
         if (key(hwnd, *m, SHORT1FROMMP(mp1), SHORT1FROMMP(mp2), SHORT2FROMMP(mp2))) return TRUE;
         break;
     case WM_SETFOCUS:
-        m->focus = SHORT1FROMMP(mp2) != 0;
-        redraw(hwnd, *m);
-        notify_owner(hwnd, m->focus ? MLN_SETFOCUS : MLN_KILLFOCUS, MPFROMHWND(hwnd));
+        on_setfocus(hwnd, *m, mp2);
         break;
     case WM_PRESPARAMCHANGED:
         m->widths_known = false;
@@ -694,66 +848,23 @@ MRESULT EXPENTRY_mle(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         redraw(hwnd, *m);
         break;
     case WM_ENABLE: redraw(hwnd, *m); break;
-    case MLM_SETTEXTLIMIT: {
-        LONG limit = static_cast<LONG>(LONGFROMMP(mp1));
-        if (limit >= 0 && static_cast<size_t>(limit) < m->text.size()) return TRUE;  // the text is already longer
-        m->limit = limit < 0 ? -1 : limit;
-        return 0;
-    }
+    case MLM_SETTEXTLIMIT: return set_text_limit(*m, static_cast<LONG>(LONGFROMMP(mp1)));
     case MLM_QUERYTEXTLIMIT: return mr_long(m->limit);
     case MLM_SETWRAP:
-        m->wrap = LONGFROMMP(mp1) != 0;
-        m->dirty = true;
-        m->x_offset = 0;
-        update_scrollbars(hwnd, *m);
-        redraw(hwnd, *m);
+        set_wrap(hwnd, *m, LONGFROMMP(mp1) != 0);
         return TRUE;
     case MLM_QUERYWRAP: return m->wrap;
-    case MLM_SETREADONLY: {
-        bool was = m->readonly;
-        m->readonly = LONGFROMMP(mp1) != 0;
-        return was;
-    }
+    case MLM_SETREADONLY: return swap_flag(m->readonly, mp1);
     case MLM_QUERYREADONLY: return m->readonly;
     case MLM_QUERYCHANGED: return m->changed;
-    case MLM_SETCHANGED: {
-        bool was = m->changed;
-        m->changed = LONGFROMMP(mp1) != 0;
-        return was;
-    }
+    case MLM_SETCHANGED: return swap_flag(m->changed, mp1);
     case MLM_QUERYLINECOUNT: return static_cast<MRESULT>(line_count(hwnd, *m));
-    case MLM_CHARFROMLINE: {
-        LONG line = static_cast<LONG>(LONGFROMMP(mp1));
-        if (line < 0) line = line_of(hwnd, *m, m->cursor);
-        if (line >= line_count(hwnd, *m)) return mr_long(-1);
-        return static_cast<MRESULT>(m->lines[static_cast<size_t>(line)]);
-    }
-    case MLM_LINEFROMCHAR: {
-        LONG ipt = static_cast<LONG>(LONGFROMMP(mp1));
-        if (ipt < 0) ipt = static_cast<LONG>(m->cursor);
-        if (static_cast<size_t>(ipt) > m->text.size()) return mr_long(-1);
-        return static_cast<MRESULT>(line_of(hwnd, *m, static_cast<size_t>(ipt)));
-    }
-    case MLM_QUERYLINELENGTH: {
-        LONG ipt = static_cast<LONG>(LONGFROMMP(mp1));
-        if (ipt < 0) ipt = static_cast<LONG>(m->cursor);
-        if (static_cast<size_t>(ipt) > m->text.size()) return 0;
-        LONG line = line_of(hwnd, *m, static_cast<size_t>(ipt));
-        size_t next = static_cast<size_t>(line) + 1 < m->lines.size() ? m->lines[static_cast<size_t>(line) + 1] : m->text.size();
-        return static_cast<MRESULT>(next - m->lines[static_cast<size_t>(line)]);
-    }
+    case MLM_CHARFROMLINE: return char_from_line(hwnd, *m, static_cast<LONG>(LONGFROMMP(mp1)));
+    case MLM_LINEFROMCHAR: return line_from_char(hwnd, *m, static_cast<LONG>(LONGFROMMP(mp1)));
+    case MLM_QUERYLINELENGTH: return line_length(hwnd, *m, static_cast<LONG>(LONGFROMMP(mp1)));
     case MLM_QUERYTEXTLENGTH: return static_cast<MRESULT>(m->text.size());
-    case MLM_QUERYFORMATTEXTLENGTH: {
-        size_t from = std::min<size_t>(LONGFROMMP(mp1), m->text.size());
-        size_t n = std::min<size_t>(LONGFROMMP(mp2), m->text.size() - from);
-        return static_cast<MRESULT>(to_format(*m, std::string_view(m->text).substr(from, n)).size());
-    }
-    case MLM_FORMAT: {
-        ULONG f = LONGFROMMP(mp1);
-        if (f > MLFIE_WINFMT) return FALSE;
-        m->format = f;
-        return TRUE;
-    }
+    case MLM_QUERYFORMATTEXTLENGTH: return format_text_length(*m, mp1, mp2);
+    case MLM_FORMAT: return set_format(*m, LONGFROMMP(mp1));
     case MLM_SETIMPORTEXPORT:
         m->io_buffer = static_cast<char*>(PVOIDFROMMP(mp1));
         m->io_size = LONGFROMMP(mp2);
@@ -768,56 +879,20 @@ MRESULT EXPENTRY_mle(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         export_text(*m, mp1, mp2, &r);
         return r;
     }
-    case MLM_DELETE: {
-        size_t from = std::min<size_t>(LONGFROMMP(mp1), m->text.size());
-        size_t n = std::min<size_t>(LONGFROMMP(mp2), m->text.size() - from);
-        if (n == 0) return 0;
-        save_undo(hwnd, *m);
-        replace(hwnd, *m, from, from + n, std::string(), false);
-        return n;
-    }
-    case MLM_INSERT: {
-        auto* s = static_cast<const char*>(PVOIDFROMMP(mp1));
-        if (!s) return 0;
-        std::string lf;
-        for (const char* q = s; *q; ++q)
-            if (!(*q == '\r' && q[1] == '\n')) lf += *q;
-        size_t before = m->text.size();
-        replace_selection(hwnd, *m, lf);
-        return m->text.size() + (m->sel_max() - m->sel_min()) - before;
-    }
-    case MLM_SETSEL: {
-        LONG a = static_cast<LONG>(LONGFROMMP(mp1)), c = static_cast<LONG>(LONGFROMMP(mp2));
-        set_sel(hwnd, *m, a < 0 ? m->anchor : static_cast<size_t>(a), c < 0 ? m->cursor : static_cast<size_t>(c));
-        m->preferred_x = -1;
+    case MLM_DELETE: return delete_text(hwnd, *m, mp1, mp2);
+    case MLM_INSERT: return insert_text(hwnd, *m, static_cast<const char*>(PVOIDFROMMP(mp1)));
+    case MLM_SETSEL:
+        set_selection(hwnd, *m, static_cast<LONG>(LONGFROMMP(mp1)), static_cast<LONG>(LONGFROMMP(mp2)));
         return TRUE;
-    }
-    case MLM_QUERYSEL:
-        switch (LONGFROMMP(mp1)) {
-        case MLFQS_MINSEL: return m->sel_min();
-        case MLFQS_MAXSEL: return m->sel_max();
-        case MLFQS_ANCHORSEL: return m->anchor;
-        case MLFQS_CURSORSEL: return m->cursor;
-        default: return MRFROM2SHORT(static_cast<USHORT>(m->sel_min()), static_cast<USHORT>(m->sel_max()));
-        }
-    case MLM_QUERYSELTEXT: {
-        auto* buf = static_cast<char*>(PVOIDFROMMP(mp1));
-        std::string s = to_format(*m, std::string_view(m->text).substr(m->sel_min(), m->sel_max() - m->sel_min()));
-        if (buf) {
-            std::memcpy(buf, s.data(), s.size());
-            buf[s.size()] = '\0';
-        }
-        return s.size();
-    }
+    case MLM_QUERYSEL: return query_sel(*m, LONGFROMMP(mp1));
+    case MLM_QUERYSELTEXT: return query_sel_text(*m, static_cast<char*>(PVOIDFROMMP(mp1)));
     case MLM_QUERYUNDO: return m->can_undo ? MRFROM2SHORT(1, 1) : 0;
     case MLM_UNDO: return undo(hwnd, *m);
     case MLM_RESETUNDO: m->can_undo = false; return TRUE;
     case MLM_QUERYFIRSTCHAR: layout(hwnd, *m); return m->lines[static_cast<size_t>(std::min<LONG>(m->top_line, static_cast<LONG>(m->lines.size()) - 1))];
-    case MLM_SETFIRSTCHAR: {
-        size_t at = std::min<size_t>(LONGFROMMP(mp1), m->text.size());
-        set_top(hwnd, *m, line_of(hwnd, *m, at));
+    case MLM_SETFIRSTCHAR:
+        set_top(hwnd, *m, line_of(hwnd, *m, std::min<size_t>(LONGFROMMP(mp1), m->text.size())));
         return TRUE;
-    }
     case MLM_CUT: return copy(hwnd, *m) && clear(hwnd, *m);
     case MLM_COPY: return copy(hwnd, *m);
     case MLM_PASTE: return paste(hwnd, *m);
@@ -827,27 +902,10 @@ MRESULT EXPENTRY_mle(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         ++m->refresh_off;
         return TRUE;
     case MLM_ENABLEREFRESH:
-        if (m->refresh_off > 0 && --m->refresh_off == 0) {
-            update_scrollbars(hwnd, *m);
-            show_cursor(hwnd, *m);
-            WinInvalidateRect(hwnd, nullptr, TRUE);
-        }
+        enable_refresh(hwnd, *m);
         return TRUE;
     case WM_SETWINDOWPARAMS:
-    case WM_QUERYWINDOWPARAMS: {
-        std::string text = m->text;
-        bool changed = false;
-        MRESULT r = 0;
-        window_text_params(msg, mp1, text, &changed, &r);
-        if (changed) {
-            m->text = text;
-            m->anchor = m->cursor = 0;
-            m->top_line = 0;
-            m->can_undo = false;
-            edited(hwnd, *m);
-        }
-        return r;
-    }
+    case WM_QUERYWINDOWPARAMS: return window_params(hwnd, *m, msg, mp1);
     default:
         break;
     }
@@ -856,6 +914,6 @@ MRESULT EXPENTRY_mle(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-void register_mle(HAB hab) { WinRegisterClass(hab, WC_MLE, EXPENTRY_mle, CS_PUBLIC | CS_SIZEREDRAW, 4); }
+void register_mle(HAB hab) { WinRegisterClass(hab, WC_MLE, mle_proc, CS_PUBLIC | CS_SIZEREDRAW, 4); }
 
 }  // namespace ctl
