@@ -185,6 +185,9 @@ MRESULT frame_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         HWND client = WinWindowFromID(hwnd, FID_CLIENT);
         if (box_of(client)) return WinSendMsg(client, msg, mp1, mp2);
     }
+    // Enter was for the click-default button of the widget it was typed in, pressed there;
+    // the frame must not press a default button of its own as well.
+    if (msg == WM_CHAR && SHORT1FROMMP(mp2) == '\r' && box_of(WinWindowFromID(hwnd, FID_CLIENT))) return 0;
     if (msg == WM_QUERYTRACKINFO) {
         BoxRecord* box = box_of(WinWindowFromID(hwnd, FID_CLIENT));
         if (box && !box->titlebar_wanted) {

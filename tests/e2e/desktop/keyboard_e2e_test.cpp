@@ -1,12 +1,17 @@
-// The keyboard in a plain frame, as a person uses it through the driver: Tab and Shift+Tab
-// walk every control of the control gallery in order and wrap at the ends.
+// The keyboard as a person uses it through the driver: Tab and Shift+Tab walk every control
+// of the control gallery in order and wrap at the ends; the default-button emphasis marks
+// the button Enter presses, in the gallery, its message box and file dialog and the toolkit
+// demo.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "display/png.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -16,7 +21,7 @@ using trellis_test::write_file;
 
 namespace {
 
-const std::string kGallery = GALLERY_PATH;
+const std::string kGallery = GALLERY_PATH, kDemo = TOOLKIT_DEMO_PATH;
 
 // One window of a driver's tree file: its line's indentation, class and id.
 struct Node {
@@ -84,6 +89,105 @@ TEST(GalleryKeyboard, TabAndShiftTabWalkEveryControlInOrder) {
     for (size_t i = 0; i < std::size(steps); ++i)
         EXPECT_EQ(focused_stop(read_file(dir.path() / ("step" + std::to_string(i) + ".json"))), steps[i].stop)
             << "after step " << i << ", " << steps[i].key;
+}
+
+// The line of a tree file that describes the visible button labelled `text`.
+std::string button_line(const std::string& tree, const std::string& text) {
+    std::istringstream in(tree);
+    for (std::string line; std::getline(in, line);)
+        if (line.find("\"class\": \"#3\"") != std::string::npos && line.find("\"text\": \"" + text + "\"") != std::string::npos &&
+            line.find("\"visible\": true") != std::string::npos)
+            return line;
+    return "";
+}
+
+int field(const std::string& line, const char* name) {
+    size_t at = line.find(std::string("\"") + name + "\": ");
+    return at == std::string::npos ? -1 : std::stoi(line.substr(at + std::strlen(name) + 4));
+}
+
+// Whether the button labelled `text` shows the default emphasis in a desktop screenshot: its
+// outermost two rings are dark, where a plain button's bevel is light at the top left.
+bool emphasised(const fs::path& shot, const std::string& tree, const std::string& text) {
+    std::string line = button_line(tree, text);
+    EXPECT_FALSE(line.empty()) << "no button " << text;
+    if (line.empty()) return false;
+    LONG w = 0, h = 0;
+    std::vector<std::uint32_t> px;
+    EXPECT_TRUE(png_read_file(shot.string(), &w, &h, &px)) << shot;
+    LONG x = field(line, "x"), top = h - (field(line, "y") + field(line, "cy"));
+    auto dark = [&](LONG dx, LONG dy) {
+        std::uint32_t c = px[static_cast<size_t>(top + dy) * w + x + dx];
+        return ((c >> 16) & 0xFF) < 0x60 && ((c >> 8) & 0xFF) < 0x60 && (c & 0xFF) < 0x60;
+    };
+    return dark(1, 1) && dark(1, 10) && dark(10, 1);
+}
+
+struct Look {
+    const char* shot;                  // taken by the script as SHOT.png with its tree SHOT.json
+    std::vector<const char*> marked;   // the buttons that show the emphasis
+    std::vector<const char*> plain;    // and some that must not
+};
+
+void expect_looks(const fs::path& dir, const std::vector<Look>& looks) {
+    for (const Look& l : looks) {
+        SCOPED_TRACE(l.shot);
+        fs::path shot = dir / (std::string(l.shot) + ".png");
+        std::string tree = read_file(dir / (std::string(l.shot) + ".json"));
+        for (const char* b : l.marked) EXPECT_TRUE(emphasised(shot, tree, b)) << b << " should show the emphasis";
+        for (const char* b : l.plain) EXPECT_FALSE(emphasised(shot, tree, b)) << b << " should not";
+    }
+}
+
+TEST(GalleryKeyboard, TheDefaultEmphasisMarksTheButtonEnterPresses) {
+    trellis_test::ScratchDir dir;
+    write_file(dir.path() / "enter.txt",
+               "wait window title=\"Trellis Control Gallery\"\nwait idle\n"
+               "screenshot entry.png\ntree entry.json\n"
+               // In the entry field Enter presses the frame's default button.
+               "key Enter\nwait text \"Command 11.\"\n"
+               "key Shift+Tab\nkey Shift+Tab\nkey Shift+Tab\nkey Shift+Tab\nkey Shift+Tab\nkey Shift+Tab\nwait idle\n"
+               "screenshot push.png\ntree push.json\n"
+               "key Enter\nwait text \"Command 10.\"\n"
+               "click text=\"Message box...\"\nwait window class=\"#3\" text=\"Yes\"\nwait idle\n"
+               "screenshot yes.png\ntree yes.json\n"
+               "key Tab\nwait idle\nscreenshot no.png\ntree no.json\n"
+               "key Enter\nwait text \"The answer was No.\"\n"
+               "click text=\"Open file...\"\nwait window title=\"Open a file\"\nwait idle\n"
+               "screenshot open.png\ntree open.json\n"
+               "key Tab\nkey Tab\nkey Tab\nkey Tab\nkey Tab\nwait idle\nscreenshot cancel.png\ntree cancel.json\n"
+               "key Enter\nwait text \"The chooser was cancelled.\"\n"
+               "exit 0\n");
+    auto run = run_program({kGallery}, {"TRELLIS_DISPLAY=headless", "TRELLIS_DRIVER=" + (dir.path() / "enter.txt").string()}, 60);
+    ASSERT_EQ(run.code, 0) << run.err;
+    expect_looks(dir.path(), {
+        {"entry", {"Default"}, {"Push", "Message box..."}},
+        {"push", {"Push"}, {"Default"}},
+        {"yes", {"Yes"}, {"No", "Cancel"}},
+        {"no", {"No"}, {"Yes", "Cancel"}},
+        {"open", {"Open"}, {"Cancel"}},
+        {"cancel", {"Cancel"}, {"Open"}},
+    });
+}
+
+TEST(DemoKeyboard, TheButtonEnterPressesFromAnEntryFieldShowsTheEmphasis) {
+    trellis_test::ScratchDir dir;
+    write_file(dir.path() / "enter.txt",
+               "wait window title=\"Trellis toolkit demo\"\nwait idle\n"
+               "screenshot name.png\ntree name.json\n"
+               "key Tab\nwait idle\nscreenshot city.png\ntree city.json\n"
+               "key Enter\nwait text \"1 entries\"\n"
+               "key Tab\nkey Tab\nwait idle\nscreenshot clear.png\ntree clear.json\n"
+               "key Tab\nwait idle\nscreenshot list.png\ntree list.json\n"
+               "exit 0\n");
+    auto run = run_program({kDemo}, {"TRELLIS_DISPLAY=headless", "TRELLIS_DRIVER=" + (dir.path() / "enter.txt").string()}, 60);
+    ASSERT_EQ(run.code, 0) << run.err;
+    expect_looks(dir.path(), {
+        {"name", {"Add"}, {"Clear"}},
+        {"city", {"Add"}, {"Clear"}},
+        {"clear", {"Clear"}, {"Add"}},
+        {"list", {}, {"Add", "Clear"}},   // Enter in the list presses no button
+    });
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "display/screen.h"
 #include "gpi/gpi.h"
 #include "pm/wm.h"
+#include "pm/controls/controls.h"
 
 namespace pm {
 bool track_loop(HWND hwnd, TRACKINFO* ti, const std::function<void(const RECTL&)>& moved);
@@ -259,6 +260,16 @@ MRESULT frame_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         if ((fs & KC_VIRTUALKEY) && (fs & KC_ALT) && !(fs & KC_KEYUP) && SHORT2FROMMP(mp2) == VK_F4) {
             WinPostMsg(hwnd, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
             return TRUE;
+        }
+        // Enter that no control kept presses the frame's default button, as in a dialog; a
+        // focused push button takes Enter itself.
+        bool enter = ((fs & KC_VIRTUALKEY) && (SHORT2FROMMP(mp2) == VK_NEWLINE || SHORT2FROMMP(mp2) == VK_ENTER)) ||
+                     ((fs & KC_CHAR) && SHORT1FROMMP(mp2) == '\r');
+        if (enter && !(fs & (KC_KEYUP | KC_ALT | KC_CTRL))) {
+            if (HWND def = pm_default_button(hwnd)) {
+                WinSendMsg(def, BM_CLICK, 0, 0);
+                return TRUE;
+            }
         }
         // Tab that no control kept moves the focus through the frame's controls, in a plain
         // frame as in a dialog.
