@@ -1,9 +1,10 @@
 // The keyboard as a person uses it through the driver: Tab and Shift+Tab walk every control
 // of the control gallery in order and wrap at the ends; the default-button emphasis marks
 // the button Enter presses, in the gallery, its message box and file dialog and the toolkit
-// demo.
+// demo; a focused list box shows the focus when it is empty and when nothing is selected.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -188,6 +189,74 @@ TEST(DemoKeyboard, TheButtonEnterPressesFromAnEntryFieldShowsTheEmphasis) {
         {"clear", {"Clear"}, {"Add"}},
         {"list", {}, {"Add", "Clear"}},   // Enter in the list presses no button
     });
+}
+
+struct Picture {
+    LONG w = 0, h = 0;
+    std::vector<std::uint32_t> px;
+};
+
+Picture picture(const fs::path& p) {
+    Picture pic;
+    EXPECT_TRUE(png_read_file(p.string(), &pic.w, &pic.h, &pic.px)) << p;
+    return pic;
+}
+
+// Top-left coordinates of the first window of `cls` in a tree file.
+struct Box {
+    LONG x = 0, top = 0, cx = 0, cy = 0;
+};
+
+Box box_of_class(const std::string& tree, const std::string& cls, LONG screen_h) {
+    std::istringstream in(tree);
+    for (std::string line; std::getline(in, line);)
+        if (line.find("\"class\": \"" + cls + "\"") != std::string::npos)
+            return Box{field(line, "x"), screen_h - (field(line, "y") + field(line, "cy")), field(line, "cx"), field(line, "cy")};
+    ADD_FAILURE() << "no window of class " << cls;
+    return {};
+}
+
+// The rows and columns inside `b` where two pictures differ, as a bounding box; cx 0 when none.
+Box changed_within(const Picture& a, const Picture& c, const Box& b) {
+    LONG x0 = b.cx, y0 = b.cy, x1 = -1, y1 = -1;
+    for (LONG y = 0; y < b.cy; ++y)
+        for (LONG x = 0; x < b.cx; ++x) {
+            size_t i = static_cast<size_t>(b.top + y) * a.w + b.x + x;
+            if ((a.px[i] & 0xFFFFFF) == (c.px[i] & 0xFFFFFF)) continue;
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+    return x1 < 0 ? Box{} : Box{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// Tab into the demo's list, empty and then holding one unselected entry: the focus shows, on
+// the inside of the empty list and on the first row of the other; Space picks that row.
+TEST(DemoKeyboard, AFocusedListShowsItEmptyAndWithNothingSelected) {
+    trellis_test::ScratchDir dir;
+    write_file(dir.path() / "list.txt",
+               "wait window title=\"Trellis toolkit demo\"\nwait idle\n"
+               "screenshot empty-away.png\ntree tree.json\n"
+               "key Tab\nkey Tab\nkey Tab\nkey Tab\nwait idle\nscreenshot empty-here.png\n"
+               "key Shift+Tab\nkey Shift+Tab\nkey Shift+Tab\nkey Shift+Tab\nkey Enter\nwait text \"1 entries\"\nwait idle\n"
+               "screenshot one-away.png\n"
+               "key Tab\nkey Tab\nkey Tab\nkey Tab\nwait idle\nscreenshot one-here.png\n"
+               "key Space\nwait text \"Ada (London)\"\n"
+               "exit 0\n");
+    auto run = run_program({kDemo}, {"TRELLIS_DISPLAY=headless", "TRELLIS_DRIVER=" + (dir.path() / "list.txt").string()}, 60);
+    EXPECT_EQ(run.code, 0) << run.err;  // Space picked the row with the focus
+    Picture empty_away = picture(dir.path() / "empty-away.png"), empty_here = picture(dir.path() / "empty-here.png");
+    Picture one_away = picture(dir.path() / "one-away.png"), one_here = picture(dir.path() / "one-here.png");
+    ASSERT_FALSE(empty_away.px.empty() || empty_here.px.empty() || one_away.px.empty() || one_here.px.empty());
+    const Box list = box_of_class(read_file(dir.path() / "tree.json"), "#7", empty_away.h);
+    ASSERT_GT(list.cy, 60);
+
+    Box empty = changed_within(empty_away, empty_here, list);
+    EXPECT_GT(empty.cx, list.cx / 2) << "the focus of the empty list spans its inside";
+    EXPECT_GT(empty.cy, list.cy / 2);
+    Box row = changed_within(one_away, one_here, list);
+    EXPECT_GT(row.cx, list.cx / 2) << "the focus of the list with nothing selected marks a row";
+    EXPECT_GT(row.cy, 8);
+    EXPECT_LT(row.cy, 30) << "one row, not more";
+    EXPECT_LT(row.top, 8) << "the first one";
 }
 
 }  // namespace
