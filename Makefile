@@ -30,12 +30,12 @@ test-tsan: deps
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --preset tsan -j $(JOBS)
 
-# libFuzzer targets, built with clang; `make test` runs each one briefly.
+# libFuzzer targets, built with clang and run side by side; `make test` runs each one briefly.
 fuzz-smoke: deps
-	@if [ -x tests/fuzz/run.sh ]; then tests/fuzz/run.sh $(FUZZ_SMOKE_SECONDS); fi
+	JOBS=$(JOBS) tests/fuzz/run.sh $(FUZZ_SMOKE_SECONDS)
 
 fuzz: deps
-	@if [ -x tests/fuzz/run.sh ]; then tests/fuzz/run.sh $(FUZZ_SECONDS); else echo "no fuzz targets"; fi
+	JOBS=$(JOBS) tests/fuzz/run.sh $(FUZZ_SECONDS)
 
 release: deps
 	cmake --preset release >/dev/null

@@ -6,11 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -215,7 +211,7 @@ std::string host_in_made_folder(const std::string& full) {
 // Creates the folder; true when it did. Remembered as made, with its host path.
 bool make_folder(const std::string& full) {
     std::string host = host_in_made_folder(full);
-    if (host.empty() || ::mkdir(host.c_str(), 0777) != 0) {
+    if (host.empty() || dos_resolved_create_dir(host) != NO_ERROR) {
         if (DosCreateDir(full.c_str(), nullptr) != NO_ERROR) return false;
         if (!drive_host_path(full.c_str(), host)) host.clear();
     }
@@ -374,37 +370,22 @@ int replace(void*, const char* path, AceExisting existing) {
     return remove_existing_file(path);
 }
 
-// A file is written through the control program, or straight to its host file when it is
-// new in a folder this call made (fd >= 0).
+// A file is opened through the control program, by its host path when it is new in a folder
+// this call made (direct), so that no search of the folder is needed.
 struct FileOutput {
     HFILE handle = 0;
-    int fd = -1;
+    bool direct = false;
     std::string full;
     std::string host;
     std::vector<unsigned char> buffer;
     bool failed = false;
 };
 
-bool write_host(int fd, const unsigned char* p, std::size_t n) {
-    while (n) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
 bool flush(FileOutput* out) {
     if (out->buffer.empty()) return !out->failed;
-    if (out->fd >= 0) {
-        if (!write_host(out->fd, out->buffer.data(), out->buffer.size())) out->failed = true;
-    } else {
-        ULONG written = 0;
-        APIRET rc = DosWrite(out->handle, out->buffer.data(), static_cast<ULONG>(out->buffer.size()), &written);
-        if (rc != NO_ERROR || written != out->buffer.size()) out->failed = true;
-    }
+    ULONG written = 0;
+    APIRET rc = DosWrite(out->handle, out->buffer.data(), static_cast<ULONG>(out->buffer.size()), &written);
+    if (rc != NO_ERROR || written != out->buffer.size()) out->failed = true;
     out->buffer.clear();
     step("written");
     return !out->failed;
@@ -418,13 +399,9 @@ bool valid_stamp(uint32_t stamp) {
 }
 
 void discard(FileOutput* out) {
-    if (out->fd >= 0) {
-        ::close(out->fd);
-        ::unlink(out->host.c_str());
-    } else {
-        DosClose(out->handle);
-        DosDelete(out->full.c_str());
-    }
+    DosClose(out->handle);
+    if (out->direct) dos_resolved_remove(out->host);
+    else DosDelete(out->full.c_str());
 }
 
 void* open_file(void*, const char* path, const AceHeader*) {
@@ -436,9 +413,8 @@ void* open_file(void*, const char* path, const AceHeader*) {
         if (out->host.empty()) out->host = vacated->second;
         session->vacated.erase(vacated);
     }
-    if (!out->host.empty())
-        out->fd = ::open(out->host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (out->fd < 0) {
+    if (!out->host.empty()) out->direct = dos_resolved_create_file(out->host, &out->handle) == NO_ERROR;
+    if (!out->direct) {
         ULONG action = 0;
         APIRET rc = DosOpen(out->full.c_str(), &out->handle, &action, 0, FILE_NORMAL,
                             OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
@@ -487,15 +463,13 @@ void close_file(void*, void* o, const AceHeader* entry, int whole) {
         delete out;
         return;
     }
-    if (out->fd >= 0) {
+    if (out->direct) {
         // The entry's time for access and write; the creation time reads as the older of
         // the host's times, which is the entry's too.
-        std::time_t t = 0;
-        if (valid_stamp(entry->file_time) && ace_dos_to_local(entry->file_time, &t)) {
-            struct timespec times[2] = {{t, 0}, {t, 0}};
-            ::futimens(out->fd, times);
-        }
-        ::close(out->fd);
+        if (valid_stamp(entry->file_time))
+            dos_set_file_times(out->handle, dos_fdate_from_ushort(static_cast<USHORT>(entry->file_time >> 16)),
+                               dos_ftime_from_ushort(static_cast<USHORT>(entry->file_time & 0xFFFF)));
+        DosClose(out->handle);
     } else {
         // Through the handle: all data is written, so nothing moves the times afterwards.
         FILESTATUS3 fs{};

@@ -1,15 +1,13 @@
 // Files on the mapped drives for the install engine. Whatever is created or replaced goes
 // through the control program (toolkit/platform/dos/dos.h and its helpers for replacing
-// files safely); the host path is for readers that need host calls.
+// files safely); a host path is only handed back to the control program's calls on
+// resolved paths.
 #pragma once
 #include <string>
 
 // The host file behind an OS/2 path on a mapped drive; false when the path lies on no
 // mapped drive or would leave it.
 bool drive_host_path(const char* os2_path, std::string& host);
-
-// Reads a whole host file; false when it cannot be opened or read.
-bool read_host_file(const std::string& host, std::string& bytes);
 
 // Reads a whole file of a mapped drive through the control program's checks, with its
 // FILE_* attributes when asked; false when it cannot be opened or read.

@@ -5,19 +5,14 @@
 #include "toolkit/platform/dos/dos.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <mutex>
-#include <unistd.h>
 #include <unordered_set>
 
 namespace {
 
 std::mutex journal_lock;
-int journal_fd = -1;
+HFILE journal_file = 0;  // 0: no run's section is open
 
 struct Kept {
     std::string path;
@@ -37,17 +32,17 @@ std::string upper(const std::string& s) {
     return u;
 }
 
+// Each record is handed to the system at once, at the file's end.
 bool write_all(const std::string& text) {
-    const char* p = text.data();
-    std::size_t n = text.size();
-    while (n) {
-        ssize_t w = ::write(journal_fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
+    ULONG at = 0, written = 0;
+    if (DosSetFilePtr(journal_file, 0, FILE_END, &at) != NO_ERROR) return false;
+    return DosWrite(journal_file, text.data(), static_cast<ULONG>(text.size()), &written) == NO_ERROR &&
+           written == text.size();
+}
+
+void close_journal() {
+    DosClose(journal_file);
+    journal_file = 0;
 }
 
 bool exists(const std::string& path) {
@@ -74,16 +69,15 @@ std::size_t depth(const std::string& path) { return static_cast<std::size_t>(std
 // Closes the run's section with its end mark; the file goes once no section is open any more
 // (a run that was killed leaves its section open, and the file, for whoever clears up).
 void close_section(const char* mark) {
-    if (journal_fd < 0) return;
+    if (!journal_file) return;
     write_all(std::string(mark) + "\r\n");
-    ::close(journal_fd);
-    journal_fd = -1;
+    close_journal();
     kept_items.clear();
     kept_paths.clear();
     made_directories.clear();
     made_files.clear();
-    std::string host, bytes;
-    if (!drive_host_path(journal_path().c_str(), host) || !read_host_file(host, bytes)) return;
+    std::string bytes;
+    if (!read_drive_file(journal_path().c_str(), bytes)) return;
     long open_sections = 0;
     std::size_t start = 0;
     while (start < bytes.size()) {
@@ -95,7 +89,7 @@ void close_section(const char* mark) {
             --open_sections;
         start = end + 1;
     }
-    if (open_sections <= 0) ::unlink(host.c_str());
+    if (open_sections <= 0) DosDelete(journal_path().c_str());
 }
 
 }  // namespace
@@ -110,21 +104,22 @@ std::string journal_path() {
 
 bool journal_open_run() {
     std::lock_guard<std::mutex> hold(journal_lock);
-    if (journal_fd >= 0) ::close(journal_fd);
-    journal_fd = -1;
+    if (journal_file) close_journal();
     kept_items.clear();
     kept_paths.clear();
     made_directories.clear();
     made_files.clear();
-    std::string host;
-    if (!drive_host_path(journal_path().c_str(), host)) return false;
-    journal_fd = ::open(host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (journal_fd < 0) return false;
+    ULONG action = 0;
+    if (DosOpen(journal_path().c_str(), &journal_file, &action, 0, FILE_NORMAL,
+                OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW,
+                OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE | OPEN_FLAGS_NOINHERIT, nullptr) != NO_ERROR) {
+        journal_file = 0;
+        return false;
+    }
     std::string head = std::string("[") + (installer_settings.application ? installer_settings.application : "") +
                        "]\r\n<Version>," + (installer_settings.version ? installer_settings.version : "") + "\r\n";
     if (!write_all(head)) {
-        ::close(journal_fd);
-        journal_fd = -1;
+        close_journal();
         return false;
     }
     return true;
@@ -132,14 +127,14 @@ bool journal_open_run() {
 
 bool journal_is_open() {
     std::lock_guard<std::mutex> hold(journal_lock);
-    return journal_fd >= 0;
+    return journal_file != 0;
 }
 
 static bool held_unlocked(const std::string& path) { return kept_paths.count(upper(path)) != 0; }
 
 JournalKeep journal_keep(const char* full_path, bool is_directory, std::string* vacated_host) {
     std::lock_guard<std::mutex> hold(journal_lock);
-    if (journal_fd < 0) return JOURNAL_FAILED;
+    if (!journal_file) return JOURNAL_FAILED;
     std::string path = full_path;
     if (made_files.count(upper(path))) return JOURNAL_NOT_KEPT;
     std::string host;
@@ -147,31 +142,28 @@ JournalKeep journal_keep(const char* full_path, bool is_directory, std::string* 
     if (is_directory) {
         // Only an empty directory is in the way of a file; one with content stays where it
         // is and deleting it reports the failure.
-        std::error_code ec;
-        if (host.empty() || !std::filesystem::is_empty(host, ec) || ec) return JOURNAL_NOT_KEPT;
+        if (host.empty() || !dos_resolved_folder_is_empty(host)) return JOURNAL_NOT_KEPT;
     }
     for (int n = 1; n < 1000; ++n) {
         std::string suffix = ".~" + std::to_string(n);
         std::string kept = path + suffix, kept_host = host.empty() ? std::string() : host + suffix;
-        struct stat st {};
-        if (held_unlocked(kept) || (host.empty() ? exists(kept) : ::lstat(kept_host.c_str(), &st) == 0)) continue;
+        if (held_unlocked(kept) || (host.empty() ? exists(kept) : dos_resolved_exists(kept_host))) continue;
         // Recorded before the move (handed to the system, like the log's records), so a process
         // killed in between finds the content either at its place or where the journal says.
         if (!write_all("<Kept>\t" + path + "\t" + kept + "\r\n")) return JOURNAL_FAILED;
         auto move = [&] {
-            errno = 0;
-            if (host.empty()) return DosMove(path.c_str(), kept.c_str()) == NO_ERROR;
+            if (host.empty()) return DosMove(path.c_str(), kept.c_str());
             // One rename that never replaces what may have appeared under the kept name.
-            return ::renameat2(AT_FDCWD, host.c_str(), AT_FDCWD, kept_host.c_str(), RENAME_NOREPLACE) == 0;
+            return dos_resolved_move(host, kept_host, false);
         };
-        bool moved = move();
-        if (!moved && errno != EEXIST) {
+        APIRET moved = move();
+        if (moved != NO_ERROR && moved != ERROR_ALREADY_EXISTS) {
             DosReplaceModule(path.c_str(), nullptr, nullptr);
             moved = move();
         }
-        if (!moved) {
+        if (moved != NO_ERROR) {
             write_all("<NotKept>\t" + path + "\t" + kept + "\r\n");
-            if (errno == EEXIST) continue;
+            if (moved == ERROR_ALREADY_EXISTS) continue;
             return JOURNAL_FAILED;
         }
         kept_items.push_back({path, kept, host, kept_host});
@@ -184,7 +176,7 @@ JournalKeep journal_keep(const char* full_path, bool is_directory, std::string* 
 
 void journal_made_file(const char* full_path) {
     std::lock_guard<std::mutex> hold(journal_lock);
-    if (journal_fd >= 0) made_files.insert(upper(full_path));
+    if (journal_file) made_files.insert(upper(full_path));
 }
 
 bool journal_holds(const char* full_path) {
@@ -194,7 +186,7 @@ bool journal_holds(const char* full_path) {
 
 void journal_made_directory(const char* full_path) {
     std::lock_guard<std::mutex> hold(journal_lock);
-    if (journal_fd < 0) return;
+    if (!journal_file) return;
     write_all(std::string("<MadeDir>\t") + full_path + "\r\n");
     made_directories.push_back(full_path);
 }
@@ -204,8 +196,8 @@ void journal_discard() {
     for (const auto& k : kept_items) {
         if (k.kept_host.empty()) {
             remove_path(k.kept);
-        } else if (::unlink(k.kept_host.c_str()) != 0) {
-            ::rmdir(k.kept_host.c_str());
+        } else {
+            dos_resolved_remove(k.kept_host);
         }
     }
     close_section("<Discarded>");
@@ -216,7 +208,7 @@ void journal_restore() {
     // Latest first: a path kept twice gets its oldest content back last.
     for (auto it = kept_items.rbegin(); it != kept_items.rend(); ++it) {
         if (exists(it->path)) remove_path(it->path);
-        if (it->host.empty() || ::rename(it->kept_host.c_str(), it->host.c_str()) != 0)
+        if (it->host.empty() || dos_resolved_move(it->kept_host, it->host, true) != NO_ERROR)
             DosMove(it->kept.c_str(), it->path.c_str());
     }
     std::vector<std::string> dirs = made_directories;
@@ -227,10 +219,9 @@ void journal_restore() {
 
 void journal_leave() {
     std::lock_guard<std::mutex> hold(journal_lock);
-    if (journal_fd < 0) return;
+    if (!journal_file) return;
     // The kept content stays, and so does the section: it says where that content is.
-    ::close(journal_fd);
-    journal_fd = -1;
+    close_journal();
     kept_items.clear();
     kept_paths.clear();
     made_directories.clear();
@@ -239,8 +230,8 @@ void journal_leave() {
 
 std::vector<JournalRecord> journal_read_last_section() {
     std::vector<JournalRecord> records;
-    std::string host, bytes;
-    if (!drive_host_path(journal_path().c_str(), host) || !read_host_file(host, bytes)) return records;
+    std::string bytes;
+    if (!read_drive_file(journal_path().c_str(), bytes)) return records;
     std::size_t start = 0;
     while (start < bytes.size()) {
         std::size_t end = bytes.find('\n', start);

@@ -2,6 +2,7 @@
 
 #include "installer/payload_report.h"
 #include "installer/unattended.h"
+#include "toolkit/platform/dos/dos.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -66,7 +67,7 @@ int show_help(const char*, const char*) {
 int unattended(const char*, const char*) {
     unattended_options.requested = true;
     // Nothing is shown: no window may wait for a person.
-    setenv("TRELLIS_DISPLAY", "headless", 1);
+    dos_set_env("TRELLIS_DISPLAY", "headless");
     return SETUP_GO_ON;
 }
 

@@ -6,9 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#if defined(TRELLIS_HAVE_TOOLKIT)
 #include "toolkit/trellis.h"
-#endif
 
 std::atomic<int> InstallState{INSTALL_IDLE};
 std::atomic<bool> error_reported{false};
@@ -32,13 +30,7 @@ void set_installer_message_handler(InstallerMessageHandler handler, void* data) 
 
 int installer_message_box(const char* title, ULONG flags, const char* text) {
     if (message_handler) return message_handler(title, flags, text, message_handler_data);
-#if defined(TRELLIS_HAVE_TOOLKIT)
     return tl_messagebox(title, flags, "%s", text);
-#else
-    // Until the toolkit is part of the build the text still reaches the person at the terminal.
-    std::fprintf(stderr, "[%s] %s\n", title, text);
-    return 0;
-#endif
 }
 
 int show_message(const char* format, ...) {

@@ -3,14 +3,12 @@
 #include "installer/header_fields.h"
 #include "installer/install_state.h"
 #include "installer/markers.h"
+#include "toolkit/platform/dos/dos.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 InstallerSettings installer_settings = {};
 std::FILE* own_file = nullptr;
@@ -68,17 +66,7 @@ char** text_field(int index) {
 
 // Reads at an absolute offset without moving the shared file position, so a search never
 // disturbs a reader of the archive stream on another thread.
-std::size_t read_own_file(long offset, void* buffer, std::size_t n) {
-    int fd = ::fileno(own_file);
-    std::size_t done = 0;
-    while (done < n) {
-        ssize_t r = ::pread(fd, static_cast<char*>(buffer) + done, n - done, offset + static_cast<long>(done));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        done += static_cast<std::size_t>(r);
-    }
-    return done;
-}
+std::size_t read_own_file(long offset, void* buffer, std::size_t n) { return dos_read_at(own_file, offset, buffer, n); }
 
 bool copy_path(char* dest, std::size_t size, const char* path) {
     std::size_t n = std::strlen(path);
@@ -90,9 +78,7 @@ bool copy_path(char* dest, std::size_t size, const char* path) {
 }  // namespace
 
 bool open_own_file(const char* argv0) {
-    struct stat st;
-    if (argv0 && *argv0 && ::stat(argv0, &st) == 0 && S_ISREG(st.st_mode)) own_file = std::fopen(argv0, "rb");
-    if (!own_file) own_file = std::fopen("/proc/self/exe", "rb");
+    own_file = dos_open_own_program(argv0);
     return own_file != nullptr;
 }
 

@@ -20,7 +20,8 @@ namespace {
 // TMP and TEMP are shared with host programs, which set them to host paths such as /tmp;
 // only a drive path ("D:\TEMP") names a folder here, and any other value counts as unset.
 const char* drive_path_from(const char* variable) {
-    const char* value = std::getenv(variable);
+    PCSZ value = nullptr;
+    if (DosScanEnv(variable, &value) != NO_ERROR) return nullptr;
     bool letter = value && ((value[0] >= 'A' && value[0] <= 'Z') || (value[0] >= 'a' && value[0] <= 'z'));
     return letter && value[1] == ':' ? value : nullptr;
 }

@@ -1,7 +1,5 @@
 #include "installer/unattended.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -40,10 +38,16 @@ int answer_on_stderr(const char* title, ULONG flags, const char* text, void*) {
     return INSTALLER_ANSWER_YES;
 }
 
+// Questions go to a person only: a pipe or a file on standard input cannot answer them.
+bool stdin_is_terminal() {
+    ULONG type = 0, attributes = 0;
+    return DosQueryHType(0, &type, &attributes) == NO_ERROR && type == HANDTYPE_DEVICE;
+}
+
 AceAnswer newer_file_answer(const char* message) {
     const std::string& mode = unattended_options.overwrite;
     if (mode == "all") return ACE_ANSWER_ALL;
-    if (mode == "ask" && isatty(STDIN_FILENO)) {
+    if (mode == "ask" && stdin_is_terminal()) {
         for (;;) {
             std::fprintf(stderr, "trellis-setup: %s [y]es, [n]o, [a]ll, [c]ancel: ", message);
             std::fflush(stderr);

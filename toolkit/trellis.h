@@ -507,3 +507,7 @@ float tl_splitbar_get(HWND handle);
 HWND tl_calendar_new(ULONG id);
 int tl_calendar_set_date(HWND handle, unsigned int year, unsigned int month, unsigned int day);
 void tl_calendar_get_date(HWND handle, unsigned int* year, unsigned int* month, unsigned int* day);
+// The icon in the desktop's tray; clicks on it reach `window` as "button_press_event" and
+// "button_release_event" at the pointer's desktop position. 0 when the desktop has no tray.
+int tl_tray_icon_add(HWND window, ULONG icon);
+int tl_tray_icon_remove();

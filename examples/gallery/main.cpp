@@ -2,8 +2,10 @@
 // buttons at the bottom open a message box and the toolkit's file, folder and colour
 // choosers; the tree lists the drives and their folders; a right click on the
 // background opens a popup menu. What the controls report is shown in the status line.
-// With --screenshot FILE the gallery writes a PNG of its window once everything is
-// painted and exits.
+// View > Toolkit widgets opens a second window of the toolkit's own widgets, with an icon in
+// the desktop's tray. With --screenshot FILE the gallery writes a PNG of its window once
+// everything is painted and exits; --toolkit opens only the second window (and photographs
+// the whole desktop, tray included).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,6 +15,7 @@
 #include "automation/automation.h"
 #include "platform.h"
 #include "toolkit/trellis.h"
+#include "toolkit_window.h"
 
 namespace {
 
@@ -22,7 +25,7 @@ enum : USHORT {
     ID_ENTRY = 20, ID_PASSWORD, ID_COMBO, ID_SPIN, ID_SLIDER, ID_VSLIDER, ID_HSCROLL, ID_VSCROLL,
     ID_LIST = 30, ID_MLE, ID_DETAILS, ID_TREE, ID_BOOK, ID_WHEEL,
     ID_MSGBOX = 40, ID_FILEDLG, ID_QUIT, ID_FOLDER, ID_COLOUR,
-    IDM_FILE = 100, IDM_OPEN, IDM_QUIT, IDM_VIEW, IDM_GRID, IDM_LOCKED, IDM_ABOUT,
+    IDM_FILE = 100, IDM_OPEN, IDM_QUIT, IDM_VIEW, IDM_GRID, IDM_LOCKED, IDM_ABOUT, IDM_TOOLKIT,
     IDM_POP_COPY = 120, IDM_POP_PASTE, IDM_POP_MORE, IDM_POP_ONE, IDM_POP_TWO,
 };
 
@@ -63,10 +66,15 @@ void build_menus(HWND frame) {
     HWND view = make_menu(HWND_OBJECT, 0, IDM_VIEW);
     menu_item(view, "~Grid", IDM_GRID, MIA_CHECKED);
     menu_item(view, "~Locked", IDM_LOCKED, MIA_DISABLED);
+    menu_item(view, nullptr, 0);
+    menu_item(view, "~Toolkit widgets...", IDM_TOOLKIT);
     menu_item(bar, "~File", IDM_FILE, 0, file);
     menu_item(bar, "~View", IDM_VIEW, 0, view);
     menu_item(bar, "~About", IDM_ABOUT);
     WinSendMsg(frame, WM_UPDATEFRAME, MPFROMLONG(FCF_MENU), 0);
+    // The key the Open item shows.
+    ACCELTABLE keys{1, 850, {{AF_CHAR | AF_CONTROL, 'o', IDM_OPEN}}};
+    WinSetAccelTable(0, WinCreateAccelTable(0, &keys), frame);
 
     g_popup = make_menu(HWND_OBJECT, 0, 119);
     HWND more = make_menu(HWND_OBJECT, 0, IDM_POP_MORE);
@@ -319,6 +327,7 @@ MRESULT client_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case IDM_OPEN: chosen("Chosen: ", tl_file_browse("Open a file", "C:\\", nullptr, 0)); return 0;
         case ID_FOLDER: chosen("Folder: ", tl_file_browse("Choose a folder", nullptr, nullptr, 2)); return 0;
         case ID_COLOUR: choose_colour(); return 0;
+        case IDM_TOOLKIT: gallery::open_toolkit_window(false, false); return 0;
         case ID_QUIT:
         case IDM_QUIT: WinPostMsg(hwnd, WM_QUIT, 0, 0); return 0;
         default: status("Command " + std::to_string(id) + "."); return 0;
@@ -374,14 +383,36 @@ void settle(HAB hab) {
     }
 }
 
+// Only the window of toolkit widgets; closing it ends the program. Photographed, it is
+// the whole desktop, so that the tray shows too.
+int toolkit_gallery(HAB hab, const std::string& shot) {
+    if (!gallery::open_toolkit_window(!shot.empty(), shot.empty())) {
+        std::fprintf(stderr, "trellis-gallery: cannot create the window\n");
+        return 1;
+    }
+    if (shot.empty()) {
+        tl_main();
+        return 0;
+    }
+    settle(hab);
+    automation::wait_idle(5000);
+    settle(hab);
+    int rc = automation::screenshot(shot) ? 0 : 1;
+    if (rc) std::fprintf(stderr, "trellis-gallery: cannot write %s\n", shot.c_str());
+    gallery::close_toolkit_window();
+    tl_exit(rc);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string shot;
+    bool toolkit_only = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) shot = argv[++i];
+        else if (std::strcmp(argv[i], "--toolkit") == 0) toolkit_only = true;
         else if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("usage: trellis-gallery [--screenshot FILE.png]\n");
+            std::printf("usage: trellis-gallery [--toolkit] [--screenshot FILE.png]\n");
             return 0;
         } else {
             std::fprintf(stderr, "trellis-gallery: unknown argument %s\n", argv[i]);
@@ -391,6 +422,7 @@ int main(int argc, char** argv) {
     // The toolkit makes the thread's queue; the gallery shares its anchor block.
     tl_init(1, argc, argv);
     HAB hab = WinInitialize(0);
+    if (toolkit_only) return toolkit_gallery(hab, shot);
     WinRegisterClass(hab, "TrellisGallery", client_proc, CS_SIZEREDRAW | CS_CLIPCHILDREN, 4);
     ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER | FCF_MINBUTTON | FCF_TASKLIST | FCF_CLOSEBUTTON;
     HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "TrellisGallery", "Trellis Control Gallery", WS_CLIPCHILDREN, 0, 0, &g_client);

@@ -59,7 +59,6 @@ protected:
 const std::string kHead = "[Tool]\r\n<Version>,0.9\r\n<Start>\r\n";
 
 TEST_F(DirChooser, WithoutAnEarlierInstallationStartsAtTheBootDrivesRoot) {
-    NEED_CONTROLS();
     fs::create_directories(host('C') / "Programs");
     write_log("[Other]\r\n<Version>,1\r\n<Start>\r\n<NewDir>,D:\\APPS\r\n");
     build_page();
@@ -87,7 +86,6 @@ void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 class DirChooserStart : public DirChooser, public ::testing::WithParamInterface<StartCase> {};
 
 TEST_P(DirChooserStart, StartsWhereTheApplicationWasInstalledBefore) {
-    NEED_CONTROLS();
     const StartCase& c = GetParam();
     write_log(c.log);
     build_page();
@@ -128,7 +126,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DirChooser, GoesDownAndUpAndShowsTheDestinationAfterEachStep) {
-    NEED_CONTROLS();
     build_page();
     set_up_chooser();
     click_row(drives_list_, row_of_drive('D'));
@@ -153,7 +150,6 @@ TEST_F(DirChooser, GoesDownAndUpAndShowsTheDestinationAfterEachStep) {
 }
 
 TEST_F(DirChooser, SortsWithoutRegardToCaseAndShowsOnlyDirectories) {
-    NEED_CONTROLS();
     for (const char* d : {"Beta", "alpha", "Gamma", "My Apps, 2", "T\xe9l\xe9", "_under", "9lives"})
         fs::create_directories(host('E') / "Mixed" / d);
     std::ofstream(host('E') / "Mixed" / "aaa.txt") << "a file";
@@ -171,7 +167,6 @@ TEST_F(DirChooser, SortsWithoutRegardToCaseAndShowsOnlyDirectories) {
 }
 
 TEST_F(DirChooser, FatDrivesShowDirectoryNamesInUpperCase) {
-    NEED_CONTROLS();
     build_page();
     set_up_chooser();
     click_row(drives_list_, row_of_drive('F'));
@@ -184,7 +179,6 @@ TEST_F(DirChooser, FatDrivesShowDirectoryNamesInUpperCase) {
 }
 
 TEST_F(DirChooser, ListsTheMappedDrivesWithTheirFreeMegabytes) {
-    NEED_CONTROLS();
     const char letters[] = {'C', 'D', 'E', 'F'};
     auto host_mb = [&](char letter) {
         struct statvfs vs {};
@@ -209,7 +203,6 @@ TEST_F(DirChooser, ListsTheMappedDrivesWithTheirFreeMegabytes) {
 }
 
 TEST_F(DirChooser, SwitchingDrivesGoesToTheirRoots) {
-    NEED_CONTROLS();
     fs::create_directories(host('E') / "OnE");
     build_page();
     set_up_chooser();
@@ -236,7 +229,6 @@ TEST_F(DirChooser, SwitchingDrivesGoesToTheirRoots) {
 }
 
 TEST_F(DirChooser, RowsTheScriptAddsToTheDriveListAreNotDrives) {
-    NEED_CONTROLS();
     build_page();
     set_up_chooser();
     int drives = static_cast<int>(drive_rows().size());
@@ -249,7 +241,6 @@ TEST_F(DirChooser, RowsTheScriptAddsToTheDriveListAreNotDrives) {
 }
 
 TEST_F(DirChooser, ADestinationOf200CharactersCanBeTyped) {
-    NEED_CONTROLS();
     build_page();
     set_up_chooser();
     std::string typed = "D:\\" + std::string(196, 'd') + "\\X";
@@ -269,7 +260,6 @@ TEST_F(DirChooser, ADestinationOf200CharactersCanBeTyped) {
 }
 
 TEST_F(DirChooser, ADirectoryTooDeepForADestinationIsNotEntered) {
-    NEED_CONTROLS();
     // 3 + 200 + 1 + 54 = 258 characters: a directory, but with \TOOL no destination.
     fs::path deep = host('D') / std::string(200, 'a') / std::string(54, 'b');
     fs::create_directories(deep / "c");
@@ -287,7 +277,6 @@ TEST_F(DirChooser, ADirectoryTooDeepForADestinationIsNotEntered) {
 }
 
 TEST_F(DirChooser, KeepsItsDirectoryWhenSetUpAgain) {
-    NEED_CONTROLS();
     build_page();
     set_up_chooser();
     click_row(drives_list_, row_of_drive('D'));
@@ -306,7 +295,6 @@ TEST_F(DirChooser, KeepsItsDirectoryWhenSetUpAgain) {
 }
 
 TEST_F(DirChooser, WorksWithoutADriveList) {
-    NEED_CONTROLS();
     build_page(false);
     set_up_chooser();
     EXPECT_EQ(rows(), (Rows{"OS2"}));
@@ -333,7 +321,6 @@ protected:
 };
 
 TEST_F(DirChooserSmallDrives, DrivesWithLessThanAMegabyteFreeAreLeftOut) {
-    NEED_CONTROLS();
     if (!mounted_) GTEST_SKIP() << why_;
     build_page();
     set_up_chooser();
@@ -346,7 +333,6 @@ TEST_F(DirChooserSmallDrives, DrivesWithLessThanAMegabyteFreeAreLeftOut) {
 }
 
 TEST_F(DirChooser, AControlThatIsNoContainerIsReportedAndTheChooserGoesOn) {
-    NEED_CONTROLS();
     build_page();
     container_ = tl_text_new("not a container", 0);
     std::string message = answer_own_message("Skiplane", [&] { set_up_chooser(); });

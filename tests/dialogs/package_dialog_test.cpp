@@ -50,7 +50,6 @@ protected:
 };
 
 TEST_F(PackageDialog, NoDialogForOneInstallablePackageOrNone) {
-    NEED_CONTROLS();
     for (long count : {2L, 1L}) {
         SCOPED_TRACE(count);
         packages(count);
@@ -67,7 +66,6 @@ TEST_F(PackageDialog, NoDialogForOneInstallablePackageOrNone) {
 }
 
 TEST_F(PackageDialog, ShowsOneRowPerInstallablePackageInAWindowOnlyItsButtonsClose) {
-    NEED_CONTROLS();
     packages(5);
     std::atomic<int> result{-1};
     ScriptThread t([&] { result = choose_packages(); });
@@ -105,7 +103,6 @@ TEST_F(PackageDialog, ShowsOneRowPerInstallablePackageInAWindowOnlyItsButtonsClo
 // Each case runs one dialog per entry of `dialogs`: digits click rows, A is "Select All",
 // N "Select None", O "Ok", C "Cancel". The answers and flags are those after the last.
 TEST_F(PackageDialog, ChoicesThroughTheButtons) {
-    NEED_CONTROLS();
     struct Case {
         const char* what;
         std::vector<std::string> dialogs;
@@ -158,7 +155,6 @@ TEST_F(PackageDialog, ChoicesThroughTheButtons) {
 }
 
 TEST_F(PackageDialog, SelectPackagesAnswersZeroForOkAndOneForCancel) {
-    NEED_CONTROLS();
     packages(3);
     for (const char* press : {"Ok", "Cancel"}) {
         SCOPED_TRACE(press);
@@ -173,7 +169,6 @@ TEST_F(PackageDialog, SelectPackagesAnswersZeroForOkAndOneForCancel) {
 }
 
 TEST_F(PackageDialog, MissingDescriptionsGiveEmptyRows) {
-    NEED_CONTROLS();
     installer_settings.package_count = 3;
     set(installer_settings.package_descriptions[1], "Only the first");
     std::atomic<int> result{-1};

@@ -68,7 +68,6 @@ protected:
 };
 
 TEST_F(DialogPictures, PackageSelection) {
-    NEED_CONTROLS();
     installer_settings.package_count = 4;
     set(installer_settings.package_descriptions[1], "Tool program files");
     set(installer_settings.package_descriptions[2], "Documentation");
@@ -90,7 +89,6 @@ TEST_F(DialogPictures, PackageSelection) {
 }
 
 TEST_F(DialogPictures, DestinationChooser) {
-    NEED_CONTROLS();
     if (!mounted_) GTEST_SKIP() << why_;
     write_log("[Tool]\r\n<Version>,1\r\n<Start>\r\n<NewDir>,D:\\APPS\\TOOL\r\n<FileInst>,D:\\APPS\\TOOL\\T.EXE\r\n");
     build_page();

@@ -131,6 +131,12 @@ bool have_program(const char* name) {
     return std::system(cmd.c_str()) == 0;
 }
 
+int xdotool(const std::string& disp, const std::string& what) {
+    std::string focus = "DISPLAY=" + disp + " xdotool search --sync --name 'Trellis' windowfocus --sync >/dev/null 2>&1";
+    if (std::system(focus.c_str()) == 0) std::system("sleep 0.5");
+    return std::system(("DISPLAY=" + disp + " xdotool " + what).c_str());
+}
+
 VirtualDisplay::VirtualDisplay() {
     if (!have_program("Xvfb")) {
         why_ = "Xvfb is not installed";

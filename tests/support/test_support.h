@@ -62,6 +62,10 @@ ProgramRun run_program(const std::vector<std::string>& argv, const std::vector<s
 // True when the program can be found on PATH.
 bool have_program(const char* name);
 
+// Runs "xdotool WHAT" against the SDL window on X display `disp`, after giving that window
+// the keyboard focus (and a moment to take it in) where that works; xdotool's exit status.
+int xdotool(const std::string& disp, const std::string& what);
+
 // An X server of its own (Xvfb) for tests of the SDL display; `name` is ":N", empty when it
 // could not be started (why says why). Stopped when the object goes away.
 class VirtualDisplay {

@@ -43,8 +43,6 @@ protected:
     trellis_test::TestDrives drives{"CD"};
     void SetUp() override {
         Toolkit::SetUp();
-        NEED_CONTROLS();
-        NEED_SEMAPHORES();
         auto c = drives.host('C');
         std::filesystem::create_directories(c / "DATA" / "SUB");
         std::filesystem::create_directories(c / "APPS");

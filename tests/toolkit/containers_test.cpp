@@ -83,7 +83,6 @@ class Containers : public Toolkit {
 protected:
     void SetUp() override {
         Toolkit::SetUp();
-        NEED_CONTROLS();
         selections.clear();
         opened.clear();
         frame = window(400, 300);
@@ -612,7 +611,6 @@ void walk_rows(void* arg) {
 }
 
 TEST_F(Containers, RowsRemovedWhileAnotherThreadQueries) {
-    NEED_SEMAPHORES();
     HWND cnr = container();
     tl_filecontainer_setup(cnr, nullptr, nullptr, 0);
     Names names("row ", 50);

@@ -339,7 +339,6 @@ TEST_F(Drawing, PixmapConstructorsGiveAClearResult) {
 }
 
 TEST_F(Drawing, DrawingAreasGetExposeEventsAndTheFocus) {
-    NEED_CONTROLS();
     int exposed = 0;
     TL_EXPOSE_FUNC paint = [](HWND w, TL_EXPOSE*, void* data) -> int {
         ++*static_cast<int*>(data);

@@ -101,7 +101,6 @@ TEST_F(ToolkitEventPoints, EveryExposeHandlerGetsTheSameRectangle) {
 // A vertical box of a 100 x 30 and a 50 x 20 widget cannot grow across (its widest child is
 // fixed), so redrawing it places nothing; its first child keeps its packed rectangle.
 TEST_F(ToolkitEventPoints, RedrawOfABoxWhoseWidestChildIsFixedKeepsTheFirstChildsSize) {
-    NEED_CONTROLS();
     HWND frame = window(300, 200);
     HWND box = tl_box_new(BOXVERT, 0);
     HWND a = tl_text_new("a", 0);

@@ -1,4 +1,6 @@
 #include "fixture.h"
+
+#include <map>
 #include "toolkit/platform/automation/automation.h"
 #include <cstdlib>
 
@@ -26,28 +28,6 @@ HWND child_window(HWND frame, const char* cls, const std::string& text) {
     for (HWND w : automation::find_windows(q))
         if (WinIsChild(w, frame)) return w;
     return 0;
-}
-
-bool controls_present() {
-    static const bool present = [] {
-        for (PCSZ cls : {WC_STATIC, WC_BUTTON, WC_ENTRYFIELD, WC_LISTBOX, WC_MENU, WC_COMBOBOX}) {
-            HWND w = WinCreateWindow(HWND_OBJECT, cls, "", 0, 0, 0, 10, 10, 0, HWND_TOP, 0, nullptr, nullptr);
-            if (!w) return false;
-            WinDestroyWindow(w);
-        }
-        return true;
-    }();
-    return present;
-}
-
-bool semaphores_present() {
-    HEV ev = 0;
-    if (DosCreateEventSem(nullptr, &ev, 0, FALSE) != NO_ERROR) return false;
-    DosCloseEventSem(ev);
-    HMTX m = 0;
-    if (DosCreateMutexSem(nullptr, &m, 0, FALSE) != NO_ERROR) return false;
-    DosCloseMutexSem(m);
-    return true;
 }
 
 void Toolkit::SetUp() {
@@ -89,5 +69,34 @@ bool Toolkit::pump_until(const std::function<bool()>& done, int ms) {
 void click(HWND hwnd, int button) { EXPECT_TRUE(automation::click(hwnd, button)); }
 
 void press(const char* key) { EXPECT_TRUE(automation::press_key(key)) << key; }
+
+namespace {
+std::map<HWND, PFNWP>& watched() {
+    static std::map<HWND, PFNWP> m;
+    return m;
+}
+int g_negative_sizes = 0;
+
+MRESULT size_watch_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+    if (msg == WM_ADJUSTWINDOWPOS) {
+        const auto* swp = static_cast<const SWP*>(PVOIDFROMMP(mp1));
+        if (swp && (swp->fl & SWP_SIZE) && (swp->cx < 0 || swp->cy < 0)) ++g_negative_sizes;
+    }
+    auto it = watched().find(hwnd);
+    return it != watched().end() && it->second ? it->second(hwnd, msg, mp1, mp2) : WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+void watch_tree(HWND hwnd) {
+    if (!watched().count(hwnd)) watched()[hwnd] = WinSubclassWindow(hwnd, size_watch_proc);
+    for (HWND c : tl::children_of(hwnd)) watch_tree(c);
+}
+}  // namespace
+
+NegativeSizes::NegativeSizes(HWND root) {
+    g_negative_sizes = 0;
+    watch_tree(root);
+}
+
+int NegativeSizes::count() const { return g_negative_sizes; }
 
 }  // namespace tltest

@@ -36,18 +36,17 @@ protected:
     static HWND client(HWND frame) { return WinWindowFromID(frame, FID_CLIENT); }
 };
 
-// The control classes (buttons, entry fields, menus, ...) and the control program's
-// semaphores come from other parts of the platform; tests that need them say so.
-bool controls_present();
-bool semaphores_present();
-#define NEED_CONTROLS() \
-    if (!tltest::controls_present()) GTEST_SKIP() << "the platform's control classes are not registered in this build"
-#define NEED_SEMAPHORES() \
-    if (!tltest::semaphores_present()) GTEST_SKIP() << "the control program has no semaphores in this build"
-
 // The first visible window of class `cls` inside `frame` whose text is `text` (any text
 // when empty), or 0.
 HWND child_window(HWND frame, const char* cls, const std::string& text = "");
+
+// Watches what layouts ask of the window manager: every window at and below `root` (as it
+// is now) counts the WM_ADJUSTWINDOWPOS it gets with a negative width or height.
+class NegativeSizes {
+public:
+    explicit NegativeSizes(HWND root);
+    int count() const;
+};
 
 // Real input through the automation: a click at a window's centre, a named key.
 void click(HWND hwnd, int button = 1);

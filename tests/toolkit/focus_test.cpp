@@ -9,7 +9,6 @@ class ToolkitFocus : public Toolkit {
 protected:
     void SetUp() override {
         Toolkit::SetUp();
-        NEED_CONTROLS();
         frame = window(300, 200);
         HWND v = tl_box_new(BOXVERT, 0);
         HWND h = tl_box_new(BOXHORZ, 0);

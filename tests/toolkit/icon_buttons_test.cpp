@@ -1,5 +1,7 @@
 // Bitmap buttons made from an icon file's contents show that icon.
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
 #include "fixture.h"
 
@@ -31,7 +33,6 @@ std::string two_by_two_icon() {
 class ToolkitIconButtons : public Toolkit {};
 
 TEST_F(ToolkitIconButtons, IconDataBecomesTheButtonsIcon) {
-    NEED_CONTROLS();
     struct {
         const char* what;
         std::string bytes;
@@ -60,6 +61,26 @@ TEST_F(ToolkitIconButtons, IconDataBecomesTheButtonsIcon) {
         }
         tl_window_destroy(btn);
     }
+}
+
+// Icons for rows and tree items come from memory too: no temporary file is written, so they
+// load even where the temporary folder cannot be written.
+TEST_F(ToolkitIconButtons, IconDataForRowsAndItemsNeedsNoTemporaryFile) {
+    const char* saved = std::getenv("TMP");
+    std::string kept = saved ? saved : "";
+    setenv("TMP", "C:\\NO\\SUCH\\FOLDER", 1);
+    std::string bytes = two_by_two_icon();
+    HPOINTER icon = tl_icon_load_from_data(bytes.data(), (int)bytes.size());
+    if (saved) setenv("TMP", kept.c_str(), 1);
+    else unsetenv("TMP");
+    ASSERT_NE(icon, 0u);
+    LONG w = 0, h = 0, hx = 0, hy = 0;
+    std::vector<std::uint32_t> argb;
+    ASSERT_TRUE(gpi_pointer_picture(icon, &w, &h, &hx, &hy, &argb));
+    EXPECT_EQ(w, 2);
+    EXPECT_EQ(h, 2);
+    EXPECT_EQ(argb, (std::vector<std::uint32_t>{0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0u}));
+    tl_icon_free(icon);
 }
 
 }  // namespace

@@ -117,7 +117,6 @@ TEST_F(ToolkitLayout, WidthMinusOneTakesNoRoom) {
 }
 
 TEST_F(ToolkitLayout, EntryFieldsSitThreePixelsIn) {
-    NEED_CONTROLS();
     HWND v = tl_box_new(BOXVERT, 0);
     HWND e = tl_entryfield_new("text", 0);
     tl_box_pack_start(v, e, 100, 30, 0, 0, 0);
@@ -127,7 +126,6 @@ TEST_F(ToolkitLayout, EntryFieldsSitThreePixelsIn) {
 }
 
 TEST_F(ToolkitLayout, OutermostBoxRoundsEachGrowingChildUp) {
-    NEED_CONTROLS();
     struct { int x, y; Rect entry; } cases[] = {
         {200, 60, {3, 3, 195, 55}},   // exact share of 100 and 30, plus one pixel each way
         {301, 91, {3, 3, 296, 86}},
@@ -144,7 +142,6 @@ TEST_F(ToolkitLayout, OutermostBoxRoundsEachGrowingChildUp) {
 }
 
 TEST_F(ToolkitLayout, ComboBoxHangsBelowItsSlot) {
-    NEED_CONTROLS();
     HWND v = tl_box_new(BOXVERT, 0);
     HWND combo = tl_combobox_new("pick", 0);
     ASSERT_NE(combo, 0u);
@@ -159,7 +156,6 @@ TEST_F(ToolkitLayout, ComboBoxHangsBelowItsSlot) {
 }
 
 TEST_F(ToolkitLayout, GroupBoxInsets) {
-    NEED_CONTROLS();
     for (const char* title : {"", "Options"}) {
         HWND g = tl_groupbox_new(BOXVERT, 0, title);
         HWND a = text(1);

@@ -12,7 +12,6 @@ class Lists : public Toolkit {
 protected:
     void SetUp() override {
         Toolkit::SetUp();
-        NEED_CONTROLS();
     }
 };
 

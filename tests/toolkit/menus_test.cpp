@@ -18,7 +18,6 @@ USHORT attrs(HWND menu, int id) {
 }
 
 TEST_F(ToolkitMenus, IdsFromBothCounters) {
-    NEED_CONTROLS();
     HWND menu = tl_menu_new(0);
     struct { const char* title; LONG id; int check; LONG expect; } cases[] = {
         {"One", 0, 0, 30001}, {"Two", 0, 0, 30002}, {"Three", 30500, 0, 30003},  // 30000 up is renumbered
@@ -32,14 +31,12 @@ TEST_F(ToolkitMenus, IdsFromBothCounters) {
 }
 
 TEST_F(ToolkitMenus, FreeIdsSkipThoseOfConnectedHandlers) {
-    NEED_CONTROLS();
     tl_signal_connect((HWND)30001, "clicked", TL_SIGNAL_FUNC(on_item), nullptr);
     HWND menu = tl_menu_new(0);
     EXPECT_EQ(tl_menu_append_item(menu, "A", 0, 0, 1, 0, 0), 30002);
 }
 
 TEST_F(ToolkitMenus, StateFlagsKeepWhatTheyDoNotName) {
-    NEED_CONTROLS();
     HWND menu = tl_menu_new(0);
     LONG id = tl_menu_append_item(menu, "Item", 200, TL_MIS_DISABLED, 1, 1, 0);
     EXPECT_EQ(hidden("_tl_isdisabled", id), 1);
@@ -56,7 +53,6 @@ TEST_F(ToolkitMenus, StateFlagsKeepWhatTheyDoNotName) {
 }
 
 TEST_F(ToolkitMenus, CleanUpForgetsOnlyAutomaticIds) {
-    NEED_CONTROLS();
     HWND menu = tl_menu_new(0);
     HWND sub = tl_menu_new(0);
     LONG kept = tl_menu_append_item(menu, "Kept", 100, 0, 1, 0, 0);
@@ -76,7 +72,6 @@ TEST_F(ToolkitMenus, CleanUpForgetsOnlyAutomaticIds) {
 }
 
 TEST_F(ToolkitMenus, SubmenuItemsOfAMenuBarRunAtTheirFrameOnly) {
-    NEED_CONTROLS();
     HWND f = window(), other = window();
     HWND bar = tl_menubar_new(f);
     ASSERT_NE(bar, 0u);

@@ -43,7 +43,6 @@ void answer(const std::string& title, const std::string& label) {
 }
 
 TEST_F(ToolkitMessageBox, AnswersFoldToZeroOneOrTwo) {
-    NEED_CONTROLS();
     struct { ULONG flags; const char* label; int expect; } cases[] = {
         {MB_YESNO | MB_QUERY, "Yes", 1},
         {MB_YESNO | MB_QUERY, "No", 0},
@@ -60,7 +59,6 @@ TEST_F(ToolkitMessageBox, AnswersFoldToZeroOneOrTwo) {
 }
 
 TEST_F(ToolkitMessageBox, LongTextsAreCutAt1023Characters) {
-    NEED_CONTROLS();
     std::string text(1500, 'x');
     long shown = -1;
     Helper t([&] {
@@ -101,7 +99,6 @@ void read_and_close(const std::string& title, std::string* text) {
 }
 
 TEST_F(ToolkitMessageBox, WrongPackingCallsAreReportedInTheOperationsName) {
-    NEED_CONTROLS();
     HWND v = tl_box_new(BOXVERT, 0);
     std::string text;
     {

@@ -80,7 +80,6 @@ protected:
     trellis_test::ScratchDir out;
     void SetUp() override {
         Toolkit::SetUp();
-        NEED_CONTROLS();
         setenv("TRELLIS_PRINT_DIR", out.path().c_str(), 1);
         PrfWriteProfileString(HINI_USERPROFILE, "PM_SPOOLER_PRINTER", "Laser", "LPT1;PSCRIPT.Laser 5;LASERQ;;");
         PrfWriteProfileString(HINI_USERPROFILE, "PM_SPOOLER_PRINTER", "Inkjet", "LPT2;IBMNULL;INKQ;;");

@@ -153,7 +153,6 @@ TEST_F(ToolkitProcedures, WindowCallRunsOnTheWindowsThread) {
 }
 
 TEST_F(ToolkitProcedures, ButtonClicksRunTheHandlerFromAPostedMessage) {
-    NEED_CONTROLS();
     build();
     tl_signal_connect(button, "clicked", TL_SIGNAL_FUNC(count_click), (void*)9);
     click(button);
@@ -173,7 +172,6 @@ TEST_F(ToolkitProcedures, ButtonClicksRunTheHandlerFromAPostedMessage) {
 }
 
 TEST_F(ToolkitProcedures, DisabledAndDisconnectedButtonsDoNotClick) {
-    NEED_CONTROLS();
     build();
     tl_signal_connect(button, "clicked", TL_SIGNAL_FUNC(count_click), nullptr);
     tl_window_disable(button);
@@ -192,7 +190,6 @@ TEST_F(ToolkitProcedures, DisabledAndDisconnectedButtonsDoNotClick) {
 }
 
 TEST_F(ToolkitProcedures, EnterPressesTheClickDefaultAtOnce) {
-    NEED_CONTROLS();
     build();
     tl_signal_connect(button, "clicked", TL_SIGNAL_FUNC(count_click), nullptr);
     tl_window_click_default(entry, button);
@@ -234,7 +231,6 @@ std::vector<int> menu_ids(HWND menu) {
 }
 
 TEST_F(ToolkitProcedures, EditMenusOfferWhatTheControlAllows) {
-    NEED_CONTROLS();
     build();
     HWND mle = tl_mle_new(0);
     HWND ro = tl_mle_new(0);
@@ -260,7 +256,6 @@ TEST_F(ToolkitProcedures, EditMenusOfferWhatTheControlAllows) {
 }
 
 TEST_F(ToolkitProcedures, SelectAllSelectsTheWholeText) {
-    NEED_CONTROLS();
     build();
     WinSendMsg(entry, WM_COMMAND, MPFROMSHORT(60905), 0);
     MRESULT sel = WinSendMsg(entry, EM_QUERYSEL, 0, 0);
@@ -273,7 +268,6 @@ TEST_F(ToolkitProcedures, SelectAllSelectsTheWholeText) {
 namespace {
 
 TEST_F(ToolkitProcedures, BubbleHelpShowsBelowTheButtonWhileTheMouseIsOver) {
-    NEED_CONTROLS();
     HWND f = window(300, 200);
     HWND v = tl_box_new(BOXVERT, 10);
     tl_box_pack_start(f, v, 0, 0, 1, 1, 0);
@@ -300,7 +294,6 @@ TEST_F(ToolkitProcedures, BubbleHelpShowsBelowTheButtonWhileTheMouseIsOver) {
 }
 
 TEST_F(ToolkitProcedures, PercentBarKeepsItsFractionWhenResized) {
-    NEED_CONTROLS();
     HWND f = window(300, 100);
     HWND v = tl_box_new(BOXVERT, 0);
     tl_box_pack_start(f, v, 0, 0, 1, 1, 0);

@@ -1,7 +1,10 @@
 // Scroll boxes: the parts' layout, the scroll ranges, the five scroll commands moving the
 // content, and notebook pages in their order.
+#include <algorithm>
+#include <cstdio>
 #include "fixture.h"
 #include "toolkit/platform/automation/automation.h"
+#include "display/screen.h"
 
 using namespace tltest;
 
@@ -93,6 +96,136 @@ TEST_F(ToolkitScroll, ALayoutKeepsThePositionAtTheLastOne) {
     tl_window_redraw(frame_);
     EXPECT_EQ(tl_scrollbox_get_range(sb, BOXVERT), 300 - 234);
     EXPECT_EQ(tl_scrollbox_get_pos(sb, BOXVERT), 300 - 234);
+}
+
+// Along a bar's middle line from its top or left end: where the shaft's own colour first
+// shows, and on how many pixels (the rest is arrows and the thumb).
+struct ShaftSeen {
+    int first, count;
+    bool operator==(const ShaftSeen& o) const { return first == o.first && count == o.count; }
+};
+std::ostream& operator<<(std::ostream& os, const ShaftSeen& s) { return os << "{" << s.first << ", " << s.count << "}"; }
+
+// Until the other threads are idle and this one has handled what it was sent and posted.
+void settle() {
+    pm_wait_idle(1000);
+    tl_main_sleep(30);
+}
+
+ShaftSeen shaft_of(HWND bar, bool vertical) {
+    const RECTL r = automation::rect_on_screen(bar);
+    const LONG length = vertical ? r.yTop - r.yBottom : r.xRight - r.xLeft;
+    ShaftSeen seen{-1, 0};
+    for (LONG a = 0; a < length; ++a) {
+        LONG x = vertical ? (r.xLeft + r.xRight) / 2 : r.xLeft + a, y = vertical ? r.yTop - 1 - a : (r.yBottom + r.yTop) / 2;
+        if ((screen_pixel(x, y) & 0xFFFFFF) != 0xE4E4E4) continue;
+        if (seen.first < 0) seen.first = (int)a;
+        ++seen.count;
+    }
+    return seen;
+}
+
+// The thumbs show the view's share of the content (134 of 300 rows on a 102-pixel shaft is
+// 45 pixels, 184 of 400 columns on 152 pixels is 69), at the start and at the last position.
+TEST_F(ToolkitScroll, TheThumbsShowTheViewsShareOfTheContent) {
+    HWND sb = scrollbox(400, 300);
+    HWND vbar = bar(sb, FID_VERTSCROLL), hbar = bar(sb, FID_HORZSCROLL);
+    settle();
+    EXPECT_EQ(shaft_of(vbar, true), (ShaftSeen{16 + 45, 102 - 45}));
+    EXPECT_EQ(shaft_of(hbar, false), (ShaftSeen{16 + 69, 152 - 69}));
+    WinSendMsg(sb, WM_VSCROLL, MPFROMSHORT(FID_VERTSCROLL), MPFROM2SHORT(166, SB_SLIDERTRACK));
+    WinSendMsg(sb, WM_HSCROLL, MPFROMSHORT(FID_HORZSCROLL), MPFROM2SHORT(216, SB_SLIDERTRACK));
+    settle();
+    EXPECT_EQ(shaft_of(vbar, true), (ShaftSeen{16, 102 - 45})) << "the thumb ends where the shaft does";
+    EXPECT_EQ(shaft_of(hbar, false), (ShaftSeen{16, 152 - 69}));
+}
+
+struct ExtremeCase {
+    int w, h;    // the scroll box's slot
+    int cw, ch;  // its content
+};
+
+// Slots and contents of 0, 1 and 30,000 pixels: nothing negative reaches the window manager,
+// the bars' last positions are never below 0, and scrolling every way keeps the content
+// within them.
+TEST_F(ToolkitScroll, ExtremeSizesKeepEveryPartAndPositionInRange) {
+    const ExtremeCase cases[] = {
+        {0, 0, 0, 0},         {0, 0, 30000, 30000}, {1, 1, 1, 1},         {1, 1, 30000, 30000},
+        {30000, 30000, 0, 0}, {30000, 30000, 1, 1}, {30000, 30000, 30000, 30000}, {30000, 1, 1, 30000},
+    };
+    const USHORT commands[] = {SB_LINEDOWN, SB_PAGEDOWN, SB_PAGEDOWN, SB_LINEUP, SB_PAGEUP, SB_PAGEUP, SB_ENDSCROLL};
+    for (const ExtremeCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " showing " << c.cw << "x" << c.ch);
+        HWND sb = tl_scrollbox_new(BOXVERT, 0);
+        HWND content = tl_plainframe_new(1);
+        tl_box_pack_start(sb, content, c.cw, c.ch, 0, 0, 0);
+        NegativeSizes negative(sb);
+        WinSetWindowPos(sb, 0, 0, 0, c.w, c.h, SWP_SIZE);
+        tl::inner_layout(sb, c.w, c.h);
+        EXPECT_EQ(negative.count(), 0) << "a negative size reached the window manager";
+        const int vw = std::max(c.w - 16, 0), vh = std::max(c.h - 16, 0);
+        SWP view_pos{};
+        WinQueryWindowPos(WinWindowFromID(sb, FID_CLIENT), &view_pos);
+        EXPECT_EQ(view_pos.cx, vw);
+        EXPECT_EQ(view_pos.cy, vh);
+        const int vlast = std::max(tl_scrollbox_get_range(sb, BOXVERT), 0);
+        const int hlast = std::max(tl_scrollbox_get_range(sb, BOXHORZ), 0);
+        EXPECT_EQ(vlast, std::max(c.ch - vh, 0));
+        EXPECT_EQ(hlast, std::max(c.cw - vw, 0));
+        for (ULONG msg : {WM_VSCROLL, WM_HSCROLL}) {
+            const ULONG id = msg == WM_VSCROLL ? FID_VERTSCROLL : FID_HORZSCROLL;
+            const int axis = msg == WM_VSCROLL ? BOXVERT : BOXHORZ, last = msg == WM_VSCROLL ? vlast : hlast;
+            for (USHORT cmd : commands) {
+                WinSendMsg(sb, msg, MPFROMSHORT(id), MPFROM2SHORT(0, cmd));
+                const int pos = tl_scrollbox_get_pos(sb, axis);
+                EXPECT_GE(pos, 0) << "command " << cmd;
+                EXPECT_LE(pos, last) << "command " << cmd;
+            }
+            WinSendMsg(sb, msg, MPFROMSHORT(id), MPFROM2SHORT(30000, SB_SLIDERTRACK));
+            EXPECT_LE(tl_scrollbox_get_pos(sb, axis), last) << "dragged past the end";
+        }
+        // Scrolled back to the start, the content's top-left shows.
+        HWND view = WinWindowFromID(sb, FID_CLIENT);
+        WinSendMsg(sb, WM_VSCROLL, MPFROMSHORT(FID_VERTSCROLL), MPFROM2SHORT(0, SB_SLIDERTRACK));
+        WinSendMsg(sb, WM_HSCROLL, MPFROMSHORT(FID_HORZSCROLL), MPFROM2SHORT(0, SB_SLIDERTRACK));
+        EXPECT_EQ(rect_in(sizing(sb), view), (Rect{0, 0, std::max(vw, c.cw), std::max(vh, c.ch)}));
+        tl_window_destroy(sb);
+    }
+}
+
+TEST_F(Toolkit, ThousandsOfNotebookPagesKeepTheirOrderAndGo) {
+    HWND frame = window(300, 200);
+    HWND nb = tl_notebook_new(0, 1);
+    tl_box_pack_start(frame, nb, 0, 0, 1, 1, 0);
+    constexpr int kPages = 3000;
+    std::vector<ULONG> made;
+    for (int i = 0; i < kPages; ++i) {
+        ULONG page = tl_notebook_page_new(nb, 0, 0);
+        ASSERT_NE(page, 0u) << "page " << i;
+        made.push_back(page);
+        if (i % 100 == 0) {
+            char tab[16];
+            std::snprintf(tab, sizeof tab, "%d", i);
+            tl_notebook_page_set_text(nb, page, tab);
+            tl_notebook_pack(nb, page, tl_text_new(tab, 0));
+        }
+    }
+    std::vector<ULONG> order;
+    for (ULONG p = LONGFROMMR(WinSendMsg(nb, BKM_QUERYPAGEID, 0, MPFROM2SHORT(BKA_FIRST, 0))); p && order.size() <= kPages;
+         p = LONGFROMMR(WinSendMsg(nb, BKM_QUERYPAGEID, MPFROMLONG(p), MPFROM2SHORT(BKA_NEXT, 0))))
+        order.push_back(p);
+    EXPECT_EQ(order, made);
+    EXPECT_NE(tl_notebook_page_set(nb, made.back()), 0);
+    EXPECT_EQ(tl_notebook_page_get(nb), made.back());
+    tl_window_redraw(frame);
+    ASSERT_TRUE(pump_until([] { return automation::wait_idle(20); }));
+    // Every other page destroyed, then the rest, from the front: the count follows.
+    for (size_t i = 0; i < made.size(); i += 2) tl_notebook_page_destroy(nb, made[i]);
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(nb, BKM_QUERYPAGECOUNT, 0, 0)), kPages / 2);
+    for (size_t i = 1; i < made.size(); i += 2) tl_notebook_page_destroy(nb, made[i]);
+    EXPECT_EQ(LONGFROMMR(WinSendMsg(nb, BKM_QUERYPAGECOUNT, 0, 0)), 0);
+    EXPECT_EQ(tl_notebook_page_get(nb), 0u);
+    EXPECT_EQ(tl_notebook_page_destroy(nb, made[0]), 0) << "a page that is gone";
 }
 
 TEST_F(Toolkit, NotebookPagesKeepTheirInsertionOrder) {

@@ -28,7 +28,6 @@ std::string take(char* s) {
 }  // namespace
 
 TEST_F(Services, ClipboardTextRoundTripsThroughAnEntryFieldsPaste) {
-    NEED_CONTROLS();
     EXPECT_NE(tl_clipboard_set_text("pasted words", 13), 0);
     EXPECT_EQ(take(tl_clipboard_get_text()), "pasted words");
 

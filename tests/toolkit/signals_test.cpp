@@ -95,7 +95,6 @@ TEST_F(ToolkitSignals, ConfigureNeedsBothSizes) {
 }
 
 TEST_F(ToolkitSignals, KeysAreTranslated) {
-    NEED_CONTROLS();
     HWND frame = window();
     HWND entry = tl_entryfield_new("", 0);
     tl_box_pack_start(frame, entry, 100, 30, 0, 0, 0);
@@ -191,7 +190,6 @@ class ToolkitControlSignals : public ToolkitSignals {
 protected:
     void SetUp() override {
         ToolkitSignals::SetUp();
-        NEED_CONTROLS();
         values.clear();
         frame = window(300, 200);
         box = tl_box_new(BOXVERT, 0);

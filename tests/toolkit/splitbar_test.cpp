@@ -42,12 +42,21 @@ TEST_F(ToolkitSplit, HalvesFollowThePercentageAndNeverGoNegative) {
         {BOXVERT, 100, 150, 50.0f, {0, 0, 100, 73}, {0, 77, 100, 73}},
         {BOXVERT, 100, 150, 20.0f, {0, 0, 100, 28}, {0, 32, 100, 118}},
         {BOXVERT, 100, 2, 50.0f, {0, 0, 100, 0}, {0, 2, 100, 0}},
+        {BOXHORZ, 0, 0, 50.0f, {0, 0, 0, 0}, {0, 0, 0, 0}},
+        {BOXVERT, 0, 0, 50.0f, {0, 0, 0, 0}, {0, 0, 0, 0}},
+        {BOXVERT, 1, 1, 100.0f, {0, 0, 1, 0}, {0, 1, 1, 0}},
+        {BOXHORZ, 30000, 30000, 50.0f, {0, 0, 14998, 30000}, {15002, 0, 14998, 30000}},
+        {BOXVERT, 30000, 30000, 25.0f, {0, 0, 30000, 7498}, {0, 7502, 30000, 22498}},
+        {BOXHORZ, 1, 30000, 0.0f, {0, 0, 0, 30000}, {1, 0, 0, 30000}},
+        {BOXVERT, 30000, 1, -1.0f, {0, 0, 30000, 0}, {0, 1, 30000, 0}},
     };
     for (const SplitCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.orientation << " " << c.w << "x" << c.h << " at " << c.percent);
         HWND bar = split(c.orientation);
+        NegativeSizes negative(bar);
         WinSetWindowPos(bar, 0, 0, 0, c.w, c.h, SWP_SIZE);
         EXPECT_EQ(tl_splitbar_set(bar, c.percent), 1);
+        EXPECT_EQ(negative.count(), 0) << "a negative size reached the window manager";
         EXPECT_EQ(tl_splitbar_get(bar), c.percent);
         EXPECT_EQ(rect_in(half(bar, "_tl_topleft"), bar), c.upper);
         EXPECT_EQ(rect_in(half(bar, "_tl_bottomright"), bar), c.lower);

@@ -34,7 +34,6 @@ void record_numbers(void*) {
 class ToolkitThreadIdentity : public Toolkit {};
 
 TEST_F(ToolkitThreadIdentity, ToolkitBlockAndQueueAgreeOnEveryThread) {
-    NEED_CONTROLS();
     Numbers main = numbers_here();
     EXPECT_NE(main.toolkit, 0u);
     EXPECT_EQ(main.block, main.toolkit);
@@ -48,6 +47,28 @@ TEST_F(ToolkitThreadIdentity, ToolkitBlockAndQueueAgreeOnEveryThread) {
     EXPECT_EQ(seen_in_thread.block, seen_in_thread.toolkit);
     EXPECT_EQ(seen_in_thread.window, seen_in_thread.toolkit);
     EXPECT_NE(seen_in_thread.toolkit, main.toolkit);
+}
+
+std::atomic<bool> ran_past_the_end{false};
+std::atomic<TID> ending_thread{0};
+
+void end_early(void*) {
+    ending_thread = tl_thread_id();
+    tl_thread_end();
+    ran_past_the_end = true;
+}
+
+// A thread that ends itself ends at once, and the control program sees it end under its number.
+TEST_F(ToolkitThreadIdentity, AThreadEndedThroughTheToolkitEndsForTheControlProgram) {
+    ran_past_the_end = false;
+    ending_thread = 0;
+    int started = tl_thread_new(end_early, nullptr, 0);
+    ASSERT_GT(started, 0);
+    TID tid = (TID)started;
+    ASSERT_EQ(DosWaitThread(&tid, DCWW_WAIT), NO_ERROR);
+    EXPECT_EQ(tid, (TID)started);
+    EXPECT_EQ(ending_thread.load(), (TID)started);
+    EXPECT_FALSE(ran_past_the_end.load());
 }
 
 }  // namespace

@@ -10,7 +10,6 @@ namespace {
 class ToolkitThreads : public Toolkit {};
 
 TEST_F(ToolkitThreads, TrylockReportsOwnershipAtOnce) {
-    NEED_SEMAPHORES();
     HMTX m = tl_mutex_new();
     ASSERT_NE(m, 0u);
     static HMTX shared;
@@ -34,7 +33,6 @@ TEST_F(ToolkitThreads, TrylockReportsOwnershipAtOnce) {
 }
 
 TEST_F(ToolkitThreads, EventsPostWaitAndReset) {
-    NEED_SEMAPHORES();
     HEV ev = tl_event_new();
     ASSERT_NE(ev, 0u);
     EXPECT_EQ(tl_event_wait(ev, 0), 2);
@@ -48,7 +46,6 @@ TEST_F(ToolkitThreads, EventsPostWaitAndReset) {
 }
 
 TEST_F(ToolkitThreads, NamedEventsAndMemoryAreShared) {
-    NEED_SEMAPHORES();
     std::string name = "tltest" + std::to_string(getpid());
     HEV a = tl_named_event_new(name.c_str());
     ASSERT_NE(a, 0u);
@@ -121,7 +118,6 @@ void worker(void*) {
 }
 
 TEST_F(ToolkitThreads, WorkerCreatesWindowsWhileTheGuiThreadWaitsForTheMutex) {
-    NEED_SEMAPHORES();
     stress.mutex = tl_mutex_new();
     stress.hidden = tl_hidden_window();
     stress.gui = tl_thread_id();
@@ -152,7 +148,6 @@ Waiter waiter;
 
 // A thread that owns no window waits for a dialog that the GUI thread dismisses.
 TEST_F(ToolkitThreads, DialogWaitEndsOnAThreadWithoutWindows) {
-    NEED_SEMAPHORES();
     waiter.dialog = tl_dialog_new((void*)5);
     ASSERT_NE(waiter.dialog, nullptr);
     EXPECT_EQ(waiter.dialog->data, (void*)5);
@@ -170,7 +165,6 @@ TEST_F(ToolkitThreads, DialogWaitEndsOnAThreadWithoutWindows) {
 int dismiss_with_three(HWND, void* d) { return tl_dialog_dismiss(static_cast<TL_DIALOG*>(d), (void*)3); }
 
 TEST_F(ToolkitThreads, DialogWaitRunsTheLoopOfItsOwnThread) {
-    NEED_CONTROLS();
     HWND f = window(200, 100);
     HWND b = tl_button_new("Done", 0);
     tl_box_pack_start(f, b, 80, 30, 0, 0, 0);

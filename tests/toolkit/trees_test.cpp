@@ -42,7 +42,6 @@ class Trees : public Toolkit {
 protected:
     void SetUp() override {
         Toolkit::SetUp();
-        NEED_CONTROLS();
         events.clear();
         frame = window(300, 300);
         tree = tl_tree_new(0);
@@ -215,7 +214,6 @@ protected:
 };
 
 TEST_F(Icons, LoadFromResourcesFilesAndData) {
-    NEED_CONTROLS();
     HPOINTER folder = tl_icon_load(0, 3810);
     EXPECT_NE(folder, 0u);
     tl_icon_free(folder);

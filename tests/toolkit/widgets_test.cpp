@@ -15,7 +15,6 @@ class ToolkitWidgets : public Toolkit {};
 long data(HWND w, const char* key) { return (long)(intptr_t)tl_window_get_data(w, key); }
 
 TEST_F(ToolkitWidgets, AutomaticControlIdsCountFromTenThousandAndWrap) {
-    NEED_CONTROLS();
     for (ULONG expect = 10000; expect <= 10010; ++expect) {
         HWND list = tl_listbox_new(0, 0);
         EXPECT_EQ(WinQueryWindowUShort(list, QWS_ID), expect);
@@ -29,7 +28,6 @@ TEST_F(ToolkitWidgets, AutomaticControlIdsCountFromTenThousandAndWrap) {
 }
 
 TEST_F(ToolkitWidgets, ColoursAreRecordedPlusOneAndSetInPM) {
-    NEED_CONTROLS();
     HWND t = tl_text_new("x", 0);
     struct { ULONG fore, back; long rfore, rback; ULONG pm_fore_index; } cases[] = {
         {0, 15, 1, 16, (ULONG)CLR_BLACK},
@@ -94,7 +92,6 @@ TEST_F(ToolkitWidgets, FrameFlagsOfTheToolkit) {
 }
 
 TEST_F(ToolkitWidgets, FindByIdSearchesBoxesDepthFirst) {
-    NEED_CONTROLS();
     HWND f = window();
     HWND a = tl_box_new(BOXVERT, 0), b = tl_box_new(BOXHORZ, 0), c = tl_box_new(BOXVERT, 0);
     HWND deep = tl_button_new("deep", 77);
@@ -110,7 +107,6 @@ TEST_F(ToolkitWidgets, FindByIdSearchesBoxesDepthFirst) {
 }
 
 TEST_F(ToolkitWidgets, DisableIsNotCumulative) {
-    NEED_CONTROLS();
     HWND f = window();
     HWND v = tl_box_new(BOXVERT, 0);
     tl_box_pack_start(f, v, 0, 0, 1, 1, 0);
@@ -155,7 +151,6 @@ TEST_F(ToolkitWidgets, DisableIsNotCumulative) {
 }
 
 TEST_F(ToolkitWidgets, TextGoesToTheBuddy) {
-    NEED_CONTROLS();
     HWND g = tl_groupbox_new(BOXVERT, 0, "Old");
     tl_window_set_text(g, "New title");
     HWND label = (HWND)(uintptr_t)tl_window_get_data(g, "_tl_buddy");
@@ -174,7 +169,6 @@ TEST_F(ToolkitWidgets, TextGoesToTheBuddy) {
 }
 
 TEST_F(ToolkitWidgets, DestroyUnlinksFromTheBoxOrRefuses) {
-    NEED_CONTROLS();
     EXPECT_EQ(tl_window_destroy(0), -1);
     HWND f = window();
     HWND g = tl_groupbox_new(BOXVERT, 0, "G");
@@ -234,7 +228,6 @@ protected:
 };
 
 TEST_F(ToolkitBitmaps, FromFilesAndData) {
-    NEED_CONTROLS();
     trellis_test::write_file(drives.host('C') / "pic.bmp", bitmap_file(false));
     trellis_test::write_file(drives.host('C') / "arr.bmp", bitmap_file(true));
     trellis_test::write_file(drives.host('C') / "junk.bmp", "not a bitmap");
@@ -277,7 +270,6 @@ namespace {
 // Handle 0, a small value that names no menu item, and a destroyed window: every common
 // operation answers without touching anything.
 TEST_F(ToolkitWidgets, BadHandlesAreAnsweredNotFollowed) {
-    NEED_CONTROLS();
     HWND dead = tl_button_new("gone", 0);
     tl_window_destroy(dead);
     for (HWND h : {HWND(0), HWND(0x1234), dead}) {

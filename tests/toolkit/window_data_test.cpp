@@ -72,7 +72,6 @@ TEST_F(ToolkitWindowData, BadHandlesAndNamesAreHarmless) {
 }
 
 TEST_F(ToolkitWindowData, ClickDefaultOnlyOnPlainRecords) {
-    NEED_CONTROLS();
     HWND entry = tl_entryfield_new("", 0);
     HWND button = tl_button_new("Go", 0);
     EXPECT_NE(tl_window_click_default(entry, button), nullptr);

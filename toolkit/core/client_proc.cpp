@@ -5,14 +5,14 @@
 
 namespace tl {
 
+std::atomic<HWND> tray_receiver{0};
+
 namespace {
 
 // Dispatching from client procedures does not nest: while a handler runs, what it causes at
 // client windows of the same thread is processed without reaching handlers. Per thread, so a
 // handler on the GUI thread does not silence windows that another thread runs.
 thread_local bool client_busy = false;
-
-std::atomic<HWND> tray_receiver{0};
 
 MRESULT common_end(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2, int r) {
     if (r != -1) return (MRESULT)(ULONG)r;

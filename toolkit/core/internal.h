@@ -27,6 +27,8 @@ struct Globals {
     void (*pmprintf_string)(const char*) = nullptr;
 };
 extern Globals g;
+// The window whose tray icon events the client procedure dispatches; 0 while none is shown.
+extern std::atomic<HWND> tray_receiver;
 
 bool warp4_or_later();
 

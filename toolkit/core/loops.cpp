@@ -1,6 +1,5 @@
 // The message loops: the main loop, one iteration, the timed pump and the modal wait.
 #include <atomic>
-#include <chrono>
 #include "toolkit/core/internal.h"
 
 namespace tl {
@@ -13,8 +12,9 @@ MRESULT handle_loop_message(QMSG& qmsg) {
 }
 
 static ULONG ms_count() {
-    using namespace std::chrono;
-    return (ULONG)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    ULONG ms = 0;
+    DosQuerySysInfo(QSV_MS_COUNT, QSV_MS_COUNT, &ms, sizeof ms);
+    return ms;
 }
 
 }  // namespace tl

@@ -231,7 +231,10 @@ MRESULT scroll_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         MRESULT range = WinSendMsg(bar, SBM_QUERYRANGE, 0, 0);
         const int lo = (SHORT)SHORT1FROMMR(range), hi = (SHORT)SHORT2FROMMR(range);
         const int pos = (SHORT)SHORT1FROMMR(WinSendMsg(bar, SBM_QUERYPOS, 0, 0));
-        const int next = scrolled(pos, lo, hi, page, SHORT2FROMMP(mp2), (SHORT)SHORT1FROMMP(mp2));
+        // Content smaller than the view has a last position below 0: it stays at 0 then, and a
+        // dragged thumb stays within the bar.
+        const int last = std::max(hi, lo);
+        const int next = std::clamp(scrolled(pos, lo, last, page, SHORT2FROMMP(mp2), (SHORT)SHORT1FROMMP(mp2)), lo, last);
         WinSendMsg(bar, SBM_SETPOS, MPFROMSHORT((SHORT)next), 0);
         follow_scroll_bars(hwnd);
         break;

@@ -57,7 +57,8 @@ void tl_exit(int exitcode) {
     clear_handler_list();
     if (g.wpconfig) DosFreeModule(g.wpconfig);
     g.wpconfig = 0;
-    std::exit(exitcode);
+    DosExit(EXIT_PROCESS, static_cast<ULONG>(exitcode));
+    std::abort();  // ending the process cannot fail
 }
 
 void tl_debug(const char* format, ...) {

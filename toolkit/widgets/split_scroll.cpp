@@ -161,3 +161,18 @@ void tl_calendar_get_date(HWND handle, unsigned int* year, unsigned int* month, 
     if (month) *month = (unsigned)data_int(handle, "_tl_month") + 1;
     if (day) *day = (unsigned)data_int(handle, "_tl_day") + 1;
 }
+
+int tl_tray_icon_add(HWND window, ULONG icon) {
+    HWND server = g.tray_server.load();
+    if (!server) return 0;
+    WinSendMsg(g.hidden, WM_SETICON, MPFROMLONG(icon), 0);
+    tray_receiver = window;
+    return (int)WinPostMsg(server, WM_USER + 1, MPFROMHWND(g.hidden), MPFROMLONG(icon));
+}
+
+int tl_tray_icon_remove() {
+    HWND server = g.tray_server.load();
+    if (!server) return 0;
+    tray_receiver = 0;
+    return (int)WinPostMsg(server, WM_USER + 2, MPFROMHWND(g.hidden), 0);
+}

@@ -2,6 +2,7 @@
 // events, named events and memory, modules, timers and the asynchronous beep.
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include "toolkit/core/internal.h"
@@ -89,7 +90,8 @@ void tl_thread_end(void) {
         this_thread_queue = 0;
         WinDestroyMsgQueue(hmq);
     }
-    pthread_exit(nullptr);
+    DosExit(EXIT_THREAD, 0);
+    std::abort();  // ending a thread cannot fail; nothing may run on past it
 }
 
 TID tl_thread_id(void) { return dos_current_tid(); }

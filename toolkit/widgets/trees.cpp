@@ -1,7 +1,6 @@
 // Trees: titled items with an icon, a parent and one word of user data, over the container
 // control's tree view. An item is its record's address; its title is the item's own copy.
 // Also the icons that rows and items show.
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,24 +56,6 @@ void delete_item(HWND tree, RECORDCORE* item) {
     tl_window_set_data(tree, "_tl_pcore", nullptr);
     forget_tree_selection(tree);
     send_with_retry(tree, CM_REMOVERECORD, MPFROMP(&item), MPFROM2SHORT(1, CMA_FREE | CMA_INVALIDATE), kRemoveFailed);
-}
-
-// A private temporary file for icon data; names are never reused within the process and
-// an existing file is never opened, so nothing else can be overwritten or read back.
-std::string temp_icon_name() {
-    static std::atomic<unsigned> counter{0};
-    PCSZ dir = nullptr;
-    std::string base;
-    for (PCSZ var : {"TMP", "TEMP"})
-        if (DosScanEnv(var, &dir) == NO_ERROR && dir && dir[0] && dir[1] == ':') {
-            base = dir;
-            break;
-        }
-    if (base.empty()) base = std::string(1, dos_boot_drive()) + ":\\";
-    if (base.back() != '\\') base += '\\';
-    char name[64];
-    std::snprintf(name, sizeof name, "TLICON%u_%u.ICO", static_cast<unsigned>(getpid()), counter++);
-    return base + name;
 }
 
 }  // namespace
@@ -178,17 +159,7 @@ HPOINTER tl_icon_load_from_file(const char* name) {
 
 HPOINTER tl_icon_load_from_data(const char* data, int length) {
     if (!data || length < 1) return 0;
-    std::string file = temp_icon_name();
-    HFILE hf = 0;
-    ULONG action = 0, written = 0;
-    if (DosOpen(file.c_str(), &hf, &action, 0, FILE_NORMAL, OPEN_ACTION_FAIL_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW,
-                OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYREADWRITE | OPEN_FLAGS_NOINHERIT, nullptr) != NO_ERROR)
-        return 0;
-    APIRET rc = DosWrite(hf, data, static_cast<ULONG>(length), &written);
-    DosClose(hf);
-    HPOINTER icon = rc == NO_ERROR && written == static_cast<ULONG>(length) ? WinLoadFileIcon(file.c_str(), TRUE) : 0;
-    DosDelete(file.c_str());
-    return icon;
+    return gpi_load_icon_from_data(data, static_cast<ULONG>(length));
 }
 
 void tl_icon_free(HPOINTER icon) { WinDestroyPointer(icon); }

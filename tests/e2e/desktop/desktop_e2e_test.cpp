@@ -14,6 +14,7 @@ namespace fs = std::filesystem;
 using trellis_test::read_file;
 using trellis_test::run_program;
 using trellis_test::write_file;
+using trellis_test::xdotool;
 
 namespace {
 
@@ -27,13 +28,6 @@ bool wait_for_text(const fs::path& p, const std::string& text) {
     return false;
 }
 
-// xdotool against the SDL window on display `disp`, given the keyboard focus first (and a
-// moment to take it in) where that works.
-int xdotool(const std::string& disp, const std::string& what) {
-    std::string focus = "DISPLAY=" + disp + " xdotool search --sync --name 'Trellis' windowfocus --sync >/dev/null 2>&1";
-    if (std::system(focus.c_str()) == 0) std::system("sleep 0.5");
-    return std::system(("DISPLAY=" + disp + " xdotool " + what).c_str());
-}
 
 // The colour at (x, y) from the top left of a screenshot.
 std::uint32_t pixel(const fs::path& png, LONG x, LONG y) {

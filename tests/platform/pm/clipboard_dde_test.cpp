@@ -2,13 +2,21 @@
 // server runs.
 #include "pm_test_util.h"
 
+#include <cstdlib>
 #include <cstring>
 
 using namespace pmtest;
 
 namespace {
 
-class ClipboardDde : public PmTest {};
+// The desktop's own tray server stays away, so that these tests choose who answers.
+class ClipboardDde : public PmTest {
+protected:
+    void SetUp() override {
+        setenv("TRELLIS_TRAY", "0", 1);
+        PmTest::SetUp();
+    }
+};
 
 TEST_F(ClipboardDde, TextRoundTripsAndEmptyingClearsIt) {
     ULONG info = 0;

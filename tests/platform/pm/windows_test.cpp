@@ -2,13 +2,21 @@
 // ids, class names, window words, subclassing, and what bad handles get.
 #include "pm_test_util.h"
 
+#include <cstdlib>
 #include <cstring>
 
 using namespace pmtest;
 
 namespace {
 
-class Windows : public PmTest {};
+// Without the desktop's tray, whose window would take the first handle.
+class Windows : public PmTest {
+protected:
+    void SetUp() override {
+        setenv("TRELLIS_TRAY", "0", 1);
+        PmTest::SetUp();
+    }
+};
 
 std::vector<HWND> enumerate(HWND parent) {
     std::vector<HWND> out;

@@ -2,8 +2,10 @@
 #include "test_support.h"
 #include "toolkit/platform/dos/dos.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using trellis_test::read_file;
@@ -57,6 +59,35 @@ TEST_F(Profiles, WritesAndReadsTheToolkitKeys) {
     EXPECT_NE(sys.find("PRINTER=PRINTER1;"), std::string::npos);
     EXPECT_EQ(user.find("PM_SPOOLER"), std::string::npos);
     EXPECT_EQ(query(HINI_USERPROFILE, "PM_SPOOLER", "PRINTER"), "none");
+}
+
+// Every disk step of a write can fail, as a cut of the power would stop it: the profile then
+// holds the old value whole, never half a file, and once the steps pass, the new one.
+TEST_F(Profiles, AWriteCutAtAnyDiskStepLeavesTheOldProfileWhole) {
+    ASSERT_TRUE(PrfWriteProfileString(HINI_USERPROFILE, "App", "Key", "old"));
+    static int steps_left;
+    static std::vector<std::string> calls;
+    calls.clear();
+    auto cut_after_the_steps_left = [](const char* call, const std::string&) -> APIRET {
+        calls.push_back(call);
+        return steps_left-- > 0 ? NO_ERROR : ERROR_WRITE_FAULT;
+    };
+    bool written = false;
+    for (int allowed = 0; allowed < 50 && !written; ++allowed) {
+        SCOPED_TRACE(allowed);
+        steps_left = allowed;
+        dos_disk_step_hook = cut_after_the_steps_left;
+        written = PrfWriteProfileString(HINI_USERPROFILE, "App", "Key", "new") == TRUE;
+        dos_disk_step_hook = nullptr;
+        EXPECT_EQ(query(HINI_USERPROFILE, "App", "Key"), written ? "new" : "old");
+        std::string text = read_file(drives_.host('C') / "OS2" / "OS2.INI");
+        EXPECT_EQ(text, written ? "[App]\r\nKey=new\r\n" : "[App]\r\nKey=old\r\n");
+    }
+    EXPECT_TRUE(written);
+    // The write went through the steps that make it safe.
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "DosWrite"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "DosResetBuffer"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "dos_replace_file"), calls.end());
 }
 
 TEST_F(Profiles, HandWrittenFilesAreRead) {

@@ -211,6 +211,9 @@ bool press_key(const std::string& key_name) {
             if (vk == VK_TAB && (mods & KC_SHIFT)) vk = VK_BACKTAB;
             return key_event(mods | KC_VIRTUALKEY | (n.ch ? KC_CHAR : 0), n.ch, vk);
         }
+    // A modifier on its own, pressed and released with nothing between (Alt alone selects
+    // the action bar).
+    if (key == "Alt") return key_event(mods | KC_VIRTUALKEY | KC_ALT, 0, VK_ALT);
     if (key.size() >= 2 && key[0] == 'F') {
         int f = std::atoi(key.c_str() + 1);
         if (f >= 1 && f <= 12) return key_event(mods | KC_VIRTUALKEY, 0, static_cast<USHORT>(VK_F1 + f - 1));

@@ -361,6 +361,11 @@ APIRET DosResetBuffer(HFILE hFile);
 APIRET DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf);
 APIRET DosSetFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf);
 
+// What a handle is: a file, a character device (a terminal) or a pipe. Handles 0, 1 and 2 are
+// the process's standard input, output and error.
+APIRET DosQueryHType(HFILE hFile, PULONG pType, PULONG pAttr);
+enum : ULONG { HANDTYPE_FILE = 0x0000, HANDTYPE_DEVICE = 0x0001, HANDTYPE_PIPE = 0x0002 };
+
 APIRET DosDelete(PCSZ pszFile);
 APIRET DosMove(PCSZ pszOld, PCSZ pszNew);  // within one drive
 APIRET DosCopy(PCSZ pszOld, PCSZ pszNew, ULONG option);  // files only; DCPY_EXISTING replaces
@@ -522,6 +527,40 @@ APIRET dos_flush_path(const char* os2_path);
 // Waits for and holds an exclusive lock on an open file against other processes, until the
 // handle is closed. (Sharing modes hold only between the opens of one process.)
 APIRET dos_lock_file(HFILE file);
+
+// Calls on a host path that dos_resolve_path gave, for callers that keep the host paths of
+// folders they made themselves: a new name in such a folder needs no search of the folder for
+// the same name in other letter cases. The path must lie on a mapped drive (no "." or ".."
+// components), else ERROR_ACCESS_DENIED; no link at the name itself is followed.
+// A new folder; ERROR_ACCESS_DENIED when anything is there.
+APIRET dos_resolved_create_dir(const std::string& host_path);
+// A new file, open for reading and writing and denying others' writes, as DosOpen gives;
+// ERROR_OPEN_FAILED when anything (a link too) is there.
+APIRET dos_resolved_create_file(const std::string& host_path, PHFILE pHf);
+// Renames (ERROR_NOT_SAME_DEVICE across file systems). Without `replace` nothing under `to` is
+// ever replaced: a name there gives ERROR_ALREADY_EXISTS.
+APIRET dos_resolved_move(const std::string& from, const std::string& to, bool replace);
+// Whether anything, a dangling link included, is there.
+bool dos_resolved_exists(const std::string& host_path);
+// Removes a file or link, else an empty folder; the attributes are not asked.
+APIRET dos_resolved_remove(const std::string& host_path);
+// Whether the folder there holds no entries at all; false when it is no folder.
+bool dos_resolved_folder_is_empty(const std::string& host_path);
+
+// Sets a file's last-access and last-write stamps through its handle, leaving the creation
+// stamp and the attributes alone. ERROR_INVALID_PARAMETER for a stamp that is no date.
+APIRET dos_set_file_times(HFILE hFile, FDATE date, FTIME time);
+
+// The program's own file, opened for reading: `argv0` when it names a regular file, else
+// the running executable. nullptr when neither can be opened.
+std::FILE* dos_open_own_program(const char* argv0);
+// Reads up to n bytes at an absolute offset without moving the stream's position, so that a
+// reader of the same file on another thread is not disturbed; answers the bytes read.
+std::size_t dos_read_at(std::FILE* file, long long offset, void* buffer, std::size_t n);
+
+// Sets (value non-null) or removes (null) a variable of the process environment, which
+// DosScanEnv reads and programs started later inherit.
+APIRET dos_set_env(PCSZ name, PCSZ value);
 
 // Fault injection for tests. When set, called before each call that changes a disk: a file
 // created or opened for writing, each write (dos_write_new_file writes 4096 bytes at a

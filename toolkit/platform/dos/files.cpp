@@ -73,7 +73,16 @@ bool file_is_open(dev_t dev, ino_t ino) {
     return open;
 }
 
-void reset_files() { files().clear(); }
+// The drives' canonical folders, which every resolved host path starts with; found once per
+// drive map rather than once per call on a resolved path.
+std::mutex roots_mu;
+std::string known_roots[26];
+
+void reset_files() {
+    files().clear();
+    std::lock_guard<std::mutex> g(roots_mu);
+    for (auto& r : known_roots) r.clear();
+}
 
 }  // namespace dos
 
@@ -604,4 +613,154 @@ APIRET dos_lock_file(HFILE file) {
     while (::flock(f->fd, LOCK_EX) != 0)
         if (errno != EINTR) return from_errno(errno);
     return NO_ERROR;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Calls on resolved host paths, the handle type, the own program (helpers of dos.h).
+
+namespace {
+
+// Lexically on a mapped drive: a caller can hand in nothing but what resolution gave.
+bool on_a_drive(const std::string& host) {
+    if (host.empty() || host[0] != '/') return false;
+    for (std::size_t at = 0; at != std::string::npos; at = host.find('/', at + 1)) {
+        std::size_t end = host.find('/', at + 1);
+        std::string part = host.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+        if (part == "." || part == "..") return false;
+    }
+    for (char l = 'A'; l <= 'Z'; ++l) {
+        if (!drive_mapped(l)) continue;
+        std::string root;
+        {
+            std::lock_guard<std::mutex> g(roots_mu);
+            root = known_roots[l - 'A'];
+        }
+        if (root.empty()) {
+            if (drive_root(l, root) != NO_ERROR) continue;
+            std::lock_guard<std::mutex> g(roots_mu);
+            known_roots[l - 'A'] = root;
+        }
+        if (host.size() > root.size() && host.compare(0, root.size(), root) == 0 &&
+            (root == "/" || host[root.size()] == '/'))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+APIRET dos_resolved_create_dir(const std::string& host_path) {
+    if (!on_a_drive(host_path)) return ERROR_ACCESS_DENIED;
+    if (APIRET e = disk_step("DosCreateDir", host_path)) return e;
+    if (::mkdir(host_path.c_str(), 0777) != 0) return from_errno(errno, ERROR_PATH_NOT_FOUND);
+    return NO_ERROR;
+}
+
+APIRET dos_resolved_create_file(const std::string& host_path, PHFILE pHf) {
+    if (!pHf) return ERROR_INVALID_PARAMETER;
+    *pHf = 0;
+    if (!on_a_drive(host_path)) return ERROR_ACCESS_DENIED;
+    if (APIRET e = disk_step("DosOpen", host_path)) return e;
+    int fd = ::open(host_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return errno == EEXIST ? ERROR_OPEN_FAILED : from_errno(errno, ERROR_PATH_NOT_FOUND);
+    auto f = std::make_shared<File>();
+    f->fd = fd;
+    f->access = OPEN_ACCESS_READWRITE;
+    f->share = OPEN_SHARE_DENYWRITE;
+    f->host = host_path;
+    struct stat st;
+    if (::fstat(fd, &st) == 0) {
+        f->dev = st.st_dev;
+        f->ino = st.st_ino;
+    }
+    ULONG h = files().add(f);
+    if (!h) {
+        ::unlink(host_path.c_str());
+        return ERROR_TOO_MANY_OPEN_FILES;
+    }
+    *pHf = h;
+    return NO_ERROR;
+}
+
+APIRET dos_resolved_move(const std::string& from, const std::string& to, bool replace) {
+    if (!on_a_drive(from) || !on_a_drive(to)) return ERROR_ACCESS_DENIED;
+    if (APIRET e = disk_step("DosMove", to)) return e;
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), replace ? 0 : RENAME_NOREPLACE) == 0) return NO_ERROR;
+    if (errno == EEXIST) return ERROR_ALREADY_EXISTS;
+    return from_errno(errno, ERROR_PATH_NOT_FOUND);
+}
+
+bool dos_resolved_exists(const std::string& host_path) {
+    struct stat st;
+    return on_a_drive(host_path) && ::lstat(host_path.c_str(), &st) == 0;
+}
+
+APIRET dos_resolved_remove(const std::string& host_path) {
+    if (!on_a_drive(host_path)) return ERROR_ACCESS_DENIED;
+    if (APIRET e = disk_step("DosDelete", host_path)) return e;
+    if (::unlink(host_path.c_str()) == 0 || ::rmdir(host_path.c_str()) == 0) return NO_ERROR;
+    return from_errno(errno);
+}
+
+bool dos_resolved_folder_is_empty(const std::string& host_path) {
+    if (!on_a_drive(host_path)) return false;
+    DIR* d = ::opendir(host_path.c_str());
+    if (!d) return false;
+    bool empty = true;
+    while (dirent* e = ::readdir(d)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+            empty = false;
+            break;
+        }
+    }
+    ::closedir(d);
+    return empty;
+}
+
+APIRET dos_set_file_times(HFILE hFile, FDATE date, FTIME time) {
+    auto f = files().get(hFile);
+    if (!f) return ERROR_INVALID_HANDLE;
+    if (f->access == OPEN_ACCESS_READONLY) return ERROR_ACCESS_DENIED;
+    std::time_t t = 0;
+    if (!from_dos_stamp(date, time, t)) return ERROR_INVALID_PARAMETER;
+    if (APIRET e = disk_step("DosSetFileInfo", f->host)) return e;
+    struct timespec times[2] = {{t, 0}, {t, 0}};
+    if (::futimens(f->fd, times) != 0) return from_errno(errno);
+    return NO_ERROR;
+}
+
+APIRET DosQueryHType(HFILE hFile, PULONG pType, PULONG pAttr) {
+    if (!pType || !pAttr) return ERROR_INVALID_PARAMETER;
+    *pType = HANDTYPE_FILE;
+    *pAttr = 0;
+    if (hFile <= 2) {
+        struct stat st;
+        if (::fstat(static_cast<int>(hFile), &st) != 0) return ERROR_INVALID_HANDLE;
+        if (::isatty(static_cast<int>(hFile))) *pType = HANDTYPE_DEVICE;
+        else if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) *pType = HANDTYPE_PIPE;
+        else if (S_ISCHR(st.st_mode)) *pType = HANDTYPE_DEVICE;
+        return NO_ERROR;
+    }
+    return files().get(hFile) ? NO_ERROR : ERROR_INVALID_HANDLE;
+}
+
+std::FILE* dos_open_own_program(const char* argv0) {
+    struct stat st;
+    std::FILE* f = nullptr;
+    if (argv0 && *argv0 && ::stat(argv0, &st) == 0 && S_ISREG(st.st_mode)) f = std::fopen(argv0, "rb");
+    if (!f) f = std::fopen("/proc/self/exe", "rb");
+    return f;
+}
+
+std::size_t dos_read_at(std::FILE* file, long long offset, void* buffer, std::size_t n) {
+    if (!file || offset < 0) return 0;
+    int fd = ::fileno(file);
+    std::size_t done = 0;
+    while (done < n) {
+        ssize_t r = ::pread(fd, static_cast<char*>(buffer) + done, n - done, static_cast<off_t>(offset + static_cast<long long>(done)));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        done += static_cast<std::size_t>(r);
+    }
+    return done;
 }

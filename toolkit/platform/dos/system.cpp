@@ -107,3 +107,9 @@ APIRET DosScanEnv(PCSZ pszName, PCSZ* ppszValue) {
     *ppszValue = v;
     return NO_ERROR;
 }
+
+APIRET dos_set_env(PCSZ name, PCSZ value) {
+    if (!name || !*name || std::strchr(name, '=')) return ERROR_INVALID_PARAMETER;
+    int rc = value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    return rc == 0 ? NO_ERROR : ERROR_NOT_ENOUGH_MEMORY;
+}

@@ -13,9 +13,7 @@
 typedef LONG COLOR;
 typedef LHANDLE HMF;
 
-#ifndef MAKEFIXED
 constexpr FIXED MAKEFIXED(int integer, unsigned fraction) { return static_cast<FIXED>((integer << 16) | (fraction & 0xFFFF)); }
-#endif
 constexpr LONG FIXEDINT(FIXED f) { return f >> 16; }
 
 // Results of drawing calls.

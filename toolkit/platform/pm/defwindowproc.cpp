@@ -94,6 +94,11 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         HWND o = owner_of(hwnd);
         return o ? WinSendMsg(o, msg, mp1, mp2) : 0;
     }
+    case WM_TRANSLATEACCEL: {
+        // Up the parents to the frame, which holds the accelerators.
+        HWND p = WinQueryWindow(hwnd, QW_PARENT);
+        return p && p != HWND_DESKTOP && p != HWND_OBJECT ? WinSendMsg(p, msg, mp1, mp2) : 0;
+    }
     case WM_QUERYTRACKINFO: return FALSE;
     default: return 0;
     }

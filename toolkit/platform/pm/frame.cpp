@@ -7,6 +7,7 @@
 
 #include "display/screen.h"
 #include "gpi/gpi.h"
+#include "pm/controls/controls.h"
 #include "pm/wm.h"
 #include "pm/controls/controls.h"
 
@@ -16,6 +17,8 @@ MRESULT sysmenu_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT minmax_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 extern const char kSysMenuClass[];
 extern const char kMinMaxClass[];
+BOOL frame_translate_accel(HWND frame, PQMSG q);
+void accel_frame_destroyed(HWND frame);
 }  // namespace pm
 
 using namespace pm;
@@ -252,6 +255,10 @@ MRESULT frame_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         case SC_HIDE: WinShowWindow(hwnd, FALSE); return 0;
         case SC_MOVE: return track_frame(hwnd, TF_MOVE);
         case SC_SIZE: return track_frame(hwnd, TF_RIGHT | TF_BOTTOM);
+        case SC_APPMENU:
+            // The action bar from the keyboard: its first item selected, nothing opened yet.
+            if (HWND menu = WinWindowFromID(hwnd, FID_MENU)) WinSendMsg(menu, MM_STARTMENUMODE, MPFROMSHORT(FALSE), 0);
+            return 0;
         default: return 0;
         }
     }
@@ -281,6 +288,13 @@ MRESULT frame_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         }
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
+    case WM_DESTROY:
+        accel_frame_destroyed(hwnd);
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    case WM_TRANSLATEACCEL:
+        // Frames nest (boxes are frames too): what this one does not take goes on up.
+        if (frame_translate_accel(hwnd, static_cast<PQMSG>(PVOIDFROMMP(mp1)))) return TRUE;
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
     case WM_QUERYTRACKINFO: {
         auto* ti = static_cast<TRACKINFO*>(PVOIDFROMMP(mp2));
         if (!ti) return FALSE;

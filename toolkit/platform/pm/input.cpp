@@ -13,6 +13,10 @@ using namespace pm;
 
 namespace {
 
+// The virtual key pressed last while no other key has been pressed since: its release is
+// a lone key (Alt alone selects the action bar). Under the window manager's lock.
+USHORT g_lone_vk = 0;
+
 bool enabled_chain(const Window* w) {
     for (const Window* a = w; a && a->parent; a = a->parent)
         if (a->style & WS_DISABLED) return false;
@@ -96,6 +100,7 @@ void pm_input_mouse_button(int button, bool down, LONG x, LONG y) {
     update_hover_locked(s.pointer);
     s.buttons[button] = down;
     s.keys_down[button] = down;  // VK_BUTTON1..3 share the numbers
+    if (down) g_lone_vk = 0;
     Queue* q;
     HWND h;
     POINTL local;
@@ -146,6 +151,13 @@ void pm_input_char(ULONG kc, UCHAR repeat, UCHAR scancode, USHORT ch, USHORT vk)
     s.keys_down[VK_CTRL] = (kc & KC_CTRL) != 0;
     s.keys_down[VK_ALT] = (kc & KC_ALT) != 0;
     if ((kc & KC_VIRTUALKEY) && vk) s.keys_down[vk] = !up;
+    bool is_vk = (kc & KC_VIRTUALKEY) && vk;
+    if (!up && !((kc & KC_PREVDOWN) && is_vk && vk == g_lone_vk)) {
+        g_lone_vk = is_vk ? vk : 0;
+    } else if (up && is_vk && vk == g_lone_vk) {
+        kc |= KC_LONEKEY;
+        g_lone_vk = 0;
+    }
     MPARAM mp1 = static_cast<MPARAM>((kc & 0xFFFF) | (static_cast<ULONG>(repeat ? repeat : 1) << 16) |
                                      (static_cast<ULONG>(scancode) << 24));
     MPARAM mp2 = MPFROM2SHORT(ch, vk);

@@ -14,13 +14,11 @@
 //
 // Constants defined here are defined nowhere else: the control classes (pm/controls/controls.h)
 // and the graphics (gpi/gpi.h) build on them. Colour indexes (CLR_*) and text flags (DT_*)
-// belong to gpi/gpi.h, which this header includes when it is there.
+// belong to gpi/gpi.h, which this header includes.
 #pragma once
 #include "types.h"
 
-#if __has_include("gpi/gpi.h")
 #include "gpi/gpi.h"
-#endif
 
 typedef LHANDLE HENUM;
 typedef std::uintptr_t ULONG_PTR;
@@ -936,5 +934,44 @@ BOOL WinQueryClipbrdFmtInfo(HAB hab, ULONG fmt, PULONG prgfFmtInfo);
 BOOL WinDdeInitiate(HWND hwndClient, PCSZ pszAppName, PCSZ pszTopicName, PCONVCONTEXT pcctxt);
 MRESULT WinDdeRespond(HWND hwndClient, HWND hwndServer, PCSZ pszAppName, PCSZ pszTopicName,
                       PCONVCONTEXT pcctxt);
+
+// Accelerator tables. WinGetMsg and WinPeekMsg (PM_REMOVE) offer every key message they take
+// to its window as WM_TRANSLATEACCEL (mp1 the QMSG); WinDefWindowProc hands it to the parent,
+// and a frame translates it with its own table, then with the system's keys (F10 and Alt
+// alone for the action bar, Alt+mnemonic for its items). A translated key comes back from
+// WinGetMsg as the command it stands for.
+typedef LHANDLE HACCEL;
+enum : USHORT {
+    AF_CHAR = 0x0001,         // key is a character, matched regardless of case
+    AF_VIRTUALKEY = 0x0002,   // key is a VK_* code
+    AF_SCANCODE = 0x0004,
+    AF_SHIFT = 0x0008,
+    AF_CONTROL = 0x0010,
+    AF_ALT = 0x0020,
+    AF_LONEKEY = 0x0040,      // the key pressed and released with no other key between
+    AF_SYSCOMMAND = 0x0100,   // cmd goes as WM_SYSCOMMAND
+    AF_HELP = 0x0200,         // cmd goes as WM_HELP
+};
+struct ACCEL {
+    USHORT fs;
+    USHORT key;
+    USHORT cmd;
+};
+typedef ACCEL* PACCEL;
+struct ACCELTABLE {
+    USHORT cAccel;
+    USHORT codepage;
+    ACCEL aaccel[1];          // cAccel entries
+};
+typedef ACCELTABLE* PACCELTABLE;
+HACCEL WinCreateAccelTable(HAB hab, const ACCELTABLE* pAccelTable);
+BOOL WinDestroyAccelTable(HACCEL haccel);
+// Copies the table into pAccelTable (cbCopyMax bytes at most); the size it needs, 0 on error.
+ULONG WinCopyAccelTable(HACCEL haccel, PACCELTABLE pAccelTable, ULONG cbCopyMax);
+// hwndFrame 0: the calling thread's queue table, used for frames that have none.
+BOOL WinSetAccelTable(HAB hab, HACCEL haccel, HWND hwndFrame);
+HACCEL WinQueryAccelTable(HAB hab, HWND hwndFrame);
+// Rewrites a key message matching an entry into its command for hwnd; TRUE when it did.
+BOOL WinTranslateAccel(HAB hab, HWND hwnd, HACCEL haccel, PQMSG pqmsg);
 
 // Message box and the controls' other entry points are declared in pm/controls/controls.h.

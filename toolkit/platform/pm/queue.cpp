@@ -500,6 +500,7 @@ HAB WinInitialize(ULONG) {
     if (first) {
         register_frame_classes();
         pm_register_system_controls(t_state.hab);
+        tray_start();
     }
     return t_state.hab;
 }
@@ -656,6 +657,23 @@ BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2) {
     return post_locked(it->second, 0, msg, mp1, mp2) ? TRUE : FALSE;
 }
 
+namespace pm {
+void translate_key_message(PQMSG q);
+}
+
+namespace {
+
+// Keys taken off the queue become their accelerators' commands first; not while the thread
+// tracks a frame with the keyboard, whose loop reads the keys itself.
+void offer_for_translation(Lock& lk, Queue* me, PQMSG q) {
+    if (q->msg != WM_CHAR || wm().track_queue == me) return;
+    lk.unlock();
+    translate_key_message(q);
+    lk.lock();
+}
+
+}  // namespace
+
 BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG last) {
     if (!pqmsg) return FALSE;
     State& s = wm();
@@ -670,6 +688,7 @@ BOOL WinGetMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG last) {
         std::memset(pqmsg, 0, sizeof *pqmsg);
         return FALSE;
     }
+    offer_for_translation(lk, me, pqmsg);
     return pqmsg->msg == WM_QUIT ? FALSE : TRUE;
 }
 
@@ -683,6 +702,7 @@ BOOL WinPeekMsg(HAB, PQMSG pqmsg, HWND hwndFilter, ULONG first, ULONG last, ULON
         return FALSE;
     }
     bool got = take_locked(lk, me, pqmsg, hwndFilter, first, last, (fl & PM_REMOVE) != 0, false);
+    if (got && (fl & PM_REMOVE)) offer_for_translation(lk, me, pqmsg);
     return got ? TRUE : FALSE;
 }
 

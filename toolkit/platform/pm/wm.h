@@ -296,4 +296,7 @@ Window* top_level_of(Window* w);  // the ancestor whose parent is the desktop, o
 void switch_forget_window(HWND hwnd);
 void switch_window_visibility(HWND hwnd, bool visible);
 
+// The desktop's tray server, on a thread of its own (unless TRELLIS_TRAY=0).
+void tray_start();
+
 }  // namespace pm

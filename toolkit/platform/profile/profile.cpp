@@ -8,9 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <map>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -140,22 +138,12 @@ bool save(const std::string& os2_path, const Profile& p) {
             text += "\r\n";
         }
     }
-    // Written beside and renamed over, so a reader never sees half a file.
-    std::string tmp = host + ".new";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) {
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0 || ::rename(tmp.c_str(), host.c_str()) != 0) {
-        ::unlink(tmp.c_str());
+    // Written beside and put in place in one step, so a reader never sees half a file and a
+    // power cut leaves the old one or the new one.
+    const std::string beside = os2_path + ".new";
+    if (dos_write_new_file(beside.c_str(), text, FILE_NORMAL) != NO_ERROR) return false;
+    if (dos_replace_file(beside.c_str(), os2_path.c_str()) != NO_ERROR) {
+        dos_discard_file(beside.c_str());
         return false;
     }
     return true;
