@@ -66,7 +66,6 @@ struct ResizeCase {
 };
 
 TEST_F(ToolkitResize, EntryFieldsShowTheirTextAgainAfterBeingSqueezed) {
-    NEED_CONTROLS();
     const ResizeCase cases[] = {
         {"untouched, cursor at the start", "Ada", false, "", 0},
         {"typed at the end", "Ada", false, "x", 0},
