@@ -25,13 +25,17 @@ HWND build(int rows, int cols, int cells) {
     return frame;
 }
 
-void BM_Layout1000Widgets(benchmark::State& state) {
+void start_toolkit() {
     static bool started = false;
     if (!started) {
         setenv("TRELLIS_DISPLAY", "headless", 0);
         tl_init(1, 0, nullptr);
         started = true;
     }
+}
+
+void BM_Layout1000Widgets(benchmark::State& state) {
+    start_toolkit();
     HWND frame = build(10, 10, 10);
     int size = 0;
     for (auto _ : state) {
@@ -43,6 +47,16 @@ void BM_Layout1000Widgets(benchmark::State& state) {
     tl_window_destroy(frame);
 }
 BENCHMARK(BM_Layout1000Widgets)->Unit(benchmark::kMillisecond);
+
+// The same layout again at the size the window has: every window is placed where it is.
+void BM_Relayout1000WidgetsInPlace(benchmark::State& state) {
+    start_toolkit();
+    HWND frame = build(10, 10, 10);
+    for (auto _ : state) tl_window_redraw(frame);
+    state.counters["widgets"] = 1000;
+    tl_window_destroy(frame);
+}
+BENCHMARK(BM_Relayout1000WidgetsInPlace)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

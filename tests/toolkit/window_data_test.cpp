@@ -1,4 +1,5 @@
 // Named window data: case-insensitive names, 0 as absence, records created on demand.
+#include <thread>
 #include "fixture.h"
 
 using namespace tltest;
@@ -56,6 +57,29 @@ TEST_F(ToolkitWindowData, PlainWindowGetsARecordOnlyWhenANameIsStored) {
     // Clean-up frees the record and puts nothing back in its place.
     tl::window_cleanup(plain);
     EXPECT_EQ(tl::record_of(plain), nullptr);
+}
+
+// Word 0 is the application's: a pointer is a record only while the toolkit's record lives,
+// also after the record was looked up (and remembered) on this thread and on another.
+TEST_F(ToolkitWindowData, AFreedRecordIsNoRecordWhereverItsAddressTurnsUp) {
+    HWND a = WinCreateWindow(HWND_OBJECT, WC_FRAME, "a", 0, 0, 0, 10, 10, 0, HWND_TOP, 0, nullptr, nullptr);
+    HWND b = WinCreateWindow(HWND_OBJECT, WC_FRAME, "b", 0, 0, 0, 10, 10, 0, HWND_TOP, 0, nullptr, nullptr);
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    tl_window_set_data(a, "_tl_x", v(3));
+    tl::TlRecord* rec = tl::record_of(a);
+    ASSERT_NE(rec, nullptr);
+    std::thread other([a, rec] { EXPECT_EQ(tl::record_of(a), rec); });
+    other.join();
+    // The application keeps the old address in another window's word 0.
+    ASSERT_TRUE(WinSetWindowPtr(b, QWL_USER, rec));
+    EXPECT_EQ(tl::record_of(b), rec) << "the same live record, whichever window names it";
+    tl::window_cleanup(a);
+    EXPECT_EQ(tl::record_of(b), nullptr);
+    EXPECT_EQ(tl_window_get_data(b, "_tl_x"), nullptr);
+    std::thread again([b] { EXPECT_EQ(tl::record_of(b), nullptr); });
+    again.join();
+    WinSetWindowPtr(b, QWL_USER, nullptr);
 }
 
 TEST_F(ToolkitWindowData, BadHandlesAndNamesAreHarmless) {

@@ -3,6 +3,7 @@
 // numbers, key codes, item texts and indexes).
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <vector>
 #include "toolkit/core/internal.h"
 #include "toolkit/core/signal_list.h"
@@ -183,6 +184,206 @@ void forget_tree_selection(HWND tree) {
 // A scroll-step entry point for the box procedure: a scroll bar nobody handled still moves.
 long box_scroll_step(HWND scrollbar, MPARAM mp2) { return scroll_step(scrollbar, mp2); }
 
+namespace {
+
+// Each rule below looks at one handler record. It gives the dispatcher's result when the
+// record takes the message, and nothing when the next record is to be tried; `result` is
+// what the dispatcher returns when no record takes it.
+using Taken = std::optional<int>;
+
+int mouse_button_number(ULONG received) {
+    if (received == WM_BUTTON2DOWN || received == WM_BUTTON2UP) return 2;
+    if (received == WM_BUTTON3DOWN || received == WM_BUTTON3UP) return 3;
+    return 1;
+}
+
+// The point is the receiving window's, so it is measured from that window's top: a frame's
+// handler sees its client's clicks where the client's handler would.
+Taken mouse_button(const SignalHandler& h, HWND hwnd, ULONG received, MPARAM mp1) {
+    if (!matches_with_capture(h, hwnd)) return {};
+    int x = (SHORT)SHORT1FROMMP(mp1);
+    int y = window_height(hwnd) - (SHORT)SHORT2FROMMP(mp1);
+    return as<F5>(h.signalfunction)(h.window, x, y, mouse_button_number(received), h.data);
+}
+
+Taken mouse_motion(const SignalHandler& h, HWND hwnd, MPARAM mp1) {
+    if (!matches_with_capture(h, hwnd)) return {};
+    int state = 0;
+    if (WinGetKeyState(HWND_DESKTOP, VK_BUTTON1) & kKeyDown) state |= 1;
+    if (WinGetKeyState(HWND_DESKTOP, VK_BUTTON2) & kKeyDown) state |= 2;
+    if (WinGetKeyState(HWND_DESKTOP, VK_BUTTON3) & kKeyDown) state |= 4;
+    int x = (SHORT)SHORT1FROMMP(mp1);
+    int y = window_height(hwnd) - (SHORT)SHORT2FROMMP(mp1);
+    return as<F5>(h.signalfunction)(h.window, x, y, state, h.data);
+}
+
+Taken key_press(const SignalHandler& h, HWND hwnd, MPARAM mp1, MPARAM mp2) {
+    if (h.window != hwnd && h.window != toplevel_frame(hwnd)) return {};
+    USHORT flags = SHORT1FROMMP(mp1);
+    if (flags & KC_KEYUP) return {};
+    char ch = (flags & KC_CHAR) ? (char)(mp2 & 0xFF) : 0;
+    int vk = (flags & KC_VIRTUALKEY) ? SHORT2FROMMP(mp2) : SHORT1FROMMP(mp2) + 128;
+    return as<FKey>(h.signalfunction)(h.window, ch, vk, flags & (KC_SHIFT | KC_CTRL | KC_ALT), h.data);
+}
+
+// Menu items reach the client of the window whose menu bar holds them; items of pop-up
+// menus, whose record names the item id as its window, go to the window they popped up for.
+Taken menu_command(const SignalHandler& h, HWND hwnd, MPARAM mp1) {
+    ULONG command = SHORT1FROMMP(mp1);
+    if (h.id && h.id == command) {
+        HWND owner = menu_owner(h.window);
+        if (owner == hwnd || owner == 0) return as<F2>(h.signalfunction)((HWND)h.id, h.data);
+    } else if (!is_handle(h.window) && h.window == command) {
+        HWND w = popup_shown ? popup_target.load() : h.window;
+        return as<F2>(h.signalfunction)(w, h.data);
+    }
+    return {};
+}
+
+// A pop-up menu over a container row: the row shows source emphasis until the menu ends; a
+// tree row is selected first, as a click would.
+Taken container_context_menu(const SignalHandler& h, HWND hwnd, HWND control, MPARAM mp2) {
+    if (h.window != control) return {};
+    void* item = PVOIDFROMMP(mp2);
+    POINTL pt{};
+    WinQueryPointerPos(HWND_DESKTOP, &pt);
+    int x = pt.x, y = screen_height() - pt.y;
+    if (item && tl_window_get_data(control, "_tl_container")) {
+        clear_source_emphasis();
+        {
+            std::lock_guard<std::mutex> lock(memory_mutex);
+            emph_container = control;
+            emph_record = item;
+        }
+        WinSendMsg(control, CM_SETRECORDEMPHASIS, MPFROMP(item), MPFROM2SHORT(TRUE, CRA_SOURCE));
+    } else if (item) {
+        WinSendMsg(control, CM_SETRECORDEMPHASIS, MPFROMP(item), MPFROM2SHORT(TRUE, CRA_SELECTED | CRA_CURSORED));
+        NOTIFYRECORDEMPHASIS nre{};
+        nre.hwndCnr = h.window;
+        nre.pRecord = static_cast<RECORDCORE*>(item);
+        nre.fEmphasisMask = CRA_SELECTED;
+        static_cast<RECORDCORE*>(item)->flRecordAttr |= CRA_SELECTED;
+        dispatch(hwnd, WM_CONTROL, MPFROM2SHORT(0, CN_EMPHASIS), MPFROMP(&nre));
+    }
+    return as<FContext>(h.signalfunction)(h.window, record_title(item), x, y, h.data, record_data(item));
+}
+
+// A row newly selected; a tree reports the same row only once in a row.
+Taken record_selected(const SignalHandler& h, MPARAM mp2, int result) {
+    if (tree_select_busy) return result;
+    auto* nre = reinterpret_cast<NOTIFYRECORDEMPHASIS*>(mp2);
+    if (!nre || h.window != nre->hwndCnr || !nre->pRecord || !(nre->fEmphasisMask & CRA_SELECTED) ||
+        !(nre->pRecord->flRecordAttr & CRA_SELECTED))
+        return {};
+    Guard busy(tree_select_busy);
+    void* item = nre->pRecord;
+    if (tl_window_get_data(h.window, "_tl_container"))
+        return as<FTreeSel>(h.signalfunction)(h.window, nullptr, record_title(item), h.data, nullptr);
+    {
+        std::lock_guard<std::mutex> lock(memory_mutex);
+        if (last_tree_window == h.window && last_tree_item == item) {
+            last_tree_window = 0;
+            last_tree_item = nullptr;
+            return result;
+        }
+        last_tree_window = h.window;
+        last_tree_item = item;
+    }
+    return as<FTreeSel>(h.signalfunction)(h.window, item, record_title(item), h.data, record_data(item));
+}
+
+// Whether a slider's value differs from the one last reported by this rule.
+bool slider_value_is_new(HWND slider, long v, HWND& last_window, long& last_value) {
+    std::lock_guard<std::mutex> lock(memory_mutex);
+    if (v == last_value && slider == last_window) return false;
+    last_value = v;
+    last_window = slider;
+    return true;
+}
+
+// TL_NOTIFY_SELECT: a slider that moved, or an item selected in a list (for a combo box only
+// when its entry shows that item).
+Taken slider_moved_or_item_selected(const SignalHandler& h, HWND hwnd, HWND control, ULONG ctlid, MPARAM mp2,
+                                    int result) {
+    if (class_is(h.window, WC_SLIDER)) {
+        if (h.window != hwnd && h.window != control) return result;
+        long v = slider_value(h.window);
+        if (slider_value_is_new(h.window, v, last_slider1_window, last_slider1_value))
+            result = as<F3i>(h.signalfunction)(h.window, (int)v, h.data);
+        return result;
+    }
+    if (item_select_busy) return {};
+    if (!(h.window == control || (ctlid == 0 && h.window == (HWND)mp2))) return {};
+    Guard busy(item_select_busy);
+    int index = (SHORT)SHORT1FROMMR(WinSendMsg(h.window, LM_QUERYSELECTION, MPFROMSHORT((USHORT)LIT_CURSOR), 0));
+    char text[501] = {0};
+    WinSendMsg(h.window, LM_QUERYITEMTEXT, MPFROM2SHORT((USHORT)index, 500), MPFROMP(text));
+    if (ctlid != 0 && class_is(h.window, WC_COMBOBOX)) {
+        char current[501] = {0};
+        WinQueryWindowText(h.window, 500, current);
+        if (current[0] && text[0] && std::strncmp(current, text, 500) == 0)
+            result = as<F3i>(h.signalfunction)(h.window, index, h.data);
+    } else {
+        result = as<F3i>(h.signalfunction)(h.window, index, h.data);
+    }
+    return result;
+}
+
+// TL_NOTIFY_VALUE: a slider's value changed, or a scroll bar was scrolled.
+Taken value_changed(const SignalHandler& h, HWND hwnd, HWND control, bool scroll, MPARAM mp2, int result) {
+    if (!scroll) {
+        if (h.window != hwnd && h.window != control) return result;
+        long v = slider_value(h.window);
+        if (slider_value_is_new(h.window, v, last_slider2_window, last_slider2_value)) {
+            set_data_int(h.window, "_tl_slider_value", v);
+            result = as<F3i>(h.signalfunction)(h.window, (int)v, h.data);
+        }
+        return result;
+    }
+    if (!is_handle(h.window) || h.window != control) return {};
+    long v = scroll_step(control, mp2);
+    if (v >= 0) {
+        set_data_int(h.window, "_tl_scrollbar_value", v);
+        as<F3i>(h.signalfunction)(h.window, (int)v, h.data);
+    }
+    return 0;
+}
+
+// Control notifications, and scroll bars, which report as TL_NOTIFY_VALUE.
+Taken control_notification(const SignalHandler& h, HWND hwnd, bool scroll, MPARAM mp1, MPARAM mp2, int result) {
+    ULONG code = scroll ? TL_NOTIFY_VALUE : SHORT2FROMMP(mp1);
+    if (scroll) {
+        if (h.message != TL_NOTIFY_VALUE) return {};
+    } else if (!(h.message == code || (h.message == TL_NOTIFY_VALUE && code == TL_NOTIFY_SELECT))) {
+        return {};
+    }
+    ULONG ctlid = SHORT1FROMMP(mp1);
+    HWND control = tl_window_from_id(hwnd, ctlid);
+    switch (code) {
+    case CN_ENTER: {
+        auto* nre = reinterpret_cast<NOTIFYRECORDENTER*>(mp2);
+        char* title = nre ? record_title(nre->pRecord) : nullptr;
+        if (h.window == control) return as<FTitle>(h.signalfunction)(h.window, title, h.data);
+        return {};
+    }
+    case CN_EXPANDTREE:
+        if (h.window == control) return as<FTreeExp>(h.signalfunction)(h.window, PVOIDFROMMP(mp2), h.data);
+        return {};
+    case CN_CONTEXTMENU: return container_context_menu(h, hwnd, control, mp2);
+    case CN_EMPHASIS: return record_selected(h, mp2, result);
+    case TL_NOTIFY_SELECT: return slider_moved_or_item_selected(h, hwnd, control, ctlid, mp2, result);
+    case TL_NOTIFY_VALUE: return value_changed(h, hwnd, control, scroll, mp2, result);
+    case BKN_PAGESELECTED: {
+        auto* psn = reinterpret_cast<PAGESELECTNOTIFY*>(mp2);
+        if (psn && psn->hwndBook == h.window) return as<FPage>(h.signalfunction)(h.window, psn->ulPageIdNew, h.data);
+        return {};
+    }
+    default: return {};
+    }
+}
+
+}  // namespace
+
 int dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     const ULONG received = msg;
     switch (msg) {
@@ -205,6 +406,7 @@ int dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
     int result = -1;
     for (const SignalHandler& h : candidates) {
+        Taken taken;
         switch (msg) {
         case WM_SETFOCUS:
             if (mp2 && matches_window(h, hwnd)) return as<F2>(h.signalfunction)(h.window, h.data);
@@ -218,199 +420,25 @@ int dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             break;
         case WM_SIZE: {
             int w = SHORT1FROMMP(mp2), ht = SHORT2FROMMP(mp2);
-            if (w && ht && matches_window(h, hwnd))
-                return as<F4>(h.signalfunction)(h.window, w, ht, h.data);
+            if (w && ht && matches_window(h, hwnd)) return as<F4>(h.signalfunction)(h.window, w, ht, h.data);
             break;
         }
         case WM_BUTTON1DOWN:
-        case WM_BUTTON1UP:
-            if (matches_with_capture(h, hwnd)) {
-                int button = 1;
-                if (received == WM_BUTTON2DOWN || received == WM_BUTTON2UP) button = 2;
-                if (received == WM_BUTTON3DOWN || received == WM_BUTTON3UP) button = 3;
-                // The point is the receiving window's, so it is measured from that window's top:
-                // a frame's handler sees its client's clicks where the client's handler would.
-                int x = (SHORT)SHORT1FROMMP(mp1);
-                int y = window_height(hwnd) - (SHORT)SHORT2FROMMP(mp1);
-                return as<F5>(h.signalfunction)(h.window, x, y, button, h.data);
-            }
-            break;
-        case WM_MOUSEMOVE:
-            if (matches_with_capture(h, hwnd)) {
-                int state = 0;
-                if (WinGetKeyState(HWND_DESKTOP, VK_BUTTON1) & kKeyDown) state |= 1;
-                if (WinGetKeyState(HWND_DESKTOP, VK_BUTTON2) & kKeyDown) state |= 2;
-                if (WinGetKeyState(HWND_DESKTOP, VK_BUTTON3) & kKeyDown) state |= 4;
-                int x = (SHORT)SHORT1FROMMP(mp1);
-                int y = window_height(hwnd) - (SHORT)SHORT2FROMMP(mp1);
-                return as<F5>(h.signalfunction)(h.window, x, y, state, h.data);
-            }
-            break;
-        case WM_CHAR:
-            if (h.window == hwnd || h.window == toplevel_frame(hwnd)) {
-                USHORT flags = SHORT1FROMMP(mp1);
-                if (flags & KC_KEYUP) break;
-                char ch = (flags & KC_CHAR) ? (char)(mp2 & 0xFF) : 0;
-                int vk = (flags & KC_VIRTUALKEY) ? SHORT2FROMMP(mp2) : SHORT1FROMMP(mp2) + 128;
-                return as<FKey>(h.signalfunction)(h.window, ch, vk, flags & (KC_SHIFT | KC_CTRL | KC_ALT), h.data);
-            }
-            break;
+        case WM_BUTTON1UP: taken = mouse_button(h, hwnd, received, mp1); break;
+        case WM_MOUSEMOVE: taken = mouse_motion(h, hwnd, mp1); break;
+        case WM_CHAR: taken = key_press(h, hwnd, mp1, mp2); break;
         case WM_CLOSE:
             if (matches_window(h, hwnd)) {
                 as<F2>(h.signalfunction)(h.window, h.data);
                 return 0;
             }
             break;
-        case WM_PAINT:
-            return expose(hwnd, candidates);
-        case WM_COMMAND: {
-            ULONG command = SHORT1FROMMP(mp1);
-            if (h.id && h.id == command) {
-                HWND owner = menu_owner(h.window);
-                if (owner == hwnd || owner == 0) return as<F2>(h.signalfunction)((HWND)h.id, h.data);
-            } else if (!is_handle(h.window) && h.window == command) {
-                HWND w = popup_shown ? popup_target.load() : h.window;
-                return as<F2>(h.signalfunction)(w, h.data);
-            }
-            break;
-        }
-        case WM_CONTROL: {
-            ULONG code = scroll ? TL_NOTIFY_VALUE : SHORT2FROMMP(mp1);
-            if (scroll) {
-                if (h.message != TL_NOTIFY_VALUE) break;
-            } else if (!(h.message == code || (h.message == TL_NOTIFY_VALUE && code == TL_NOTIFY_SELECT))) {
-                break;
-            }
-            ULONG ctlid = SHORT1FROMMP(mp1);
-            HWND control = tl_window_from_id(hwnd, ctlid);
-            switch (code) {
-            case CN_ENTER: {
-                auto* nre = reinterpret_cast<NOTIFYRECORDENTER*>(mp2);
-                char* title = nre ? record_title(nre->pRecord) : nullptr;
-                if (h.window == control) return as<FTitle>(h.signalfunction)(h.window, title, h.data);
-                break;
-            }
-            case CN_EXPANDTREE:
-                if (h.window == control) return as<FTreeExp>(h.signalfunction)(h.window, PVOIDFROMMP(mp2), h.data);
-                break;
-            case CN_CONTEXTMENU: {
-                if (h.window != control) break;
-                void* item = PVOIDFROMMP(mp2);
-                POINTL pt{};
-                WinQueryPointerPos(HWND_DESKTOP, &pt);
-                int x = pt.x, y = screen_height() - pt.y;
-                if (item && tl_window_get_data(control, "_tl_container")) {
-                    clear_source_emphasis();
-                    {
-                        std::lock_guard<std::mutex> lock(memory_mutex);
-                        emph_container = control;
-                        emph_record = item;
-                    }
-                    WinSendMsg(control, CM_SETRECORDEMPHASIS, MPFROMP(item), MPFROM2SHORT(TRUE, CRA_SOURCE));
-                } else if (item) {
-                    WinSendMsg(control, CM_SETRECORDEMPHASIS, MPFROMP(item), MPFROM2SHORT(TRUE, CRA_SELECTED | CRA_CURSORED));
-                    NOTIFYRECORDEMPHASIS nre{};
-                    nre.hwndCnr = h.window;
-                    nre.pRecord = static_cast<RECORDCORE*>(item);
-                    nre.fEmphasisMask = CRA_SELECTED;
-                    static_cast<RECORDCORE*>(item)->flRecordAttr |= CRA_SELECTED;
-                    dispatch(hwnd, WM_CONTROL, MPFROM2SHORT(0, CN_EMPHASIS), MPFROMP(&nre));
-                }
-                return as<FContext>(h.signalfunction)(h.window, record_title(item), x, y, h.data, record_data(item));
-            }
-            case CN_EMPHASIS: {
-                if (tree_select_busy) return result;
-                auto* nre = reinterpret_cast<NOTIFYRECORDEMPHASIS*>(mp2);
-                if (!nre || h.window != nre->hwndCnr || !nre->pRecord || !(nre->fEmphasisMask & CRA_SELECTED) ||
-                    !(nre->pRecord->flRecordAttr & CRA_SELECTED))
-                    break;
-                Guard busy(tree_select_busy);
-                void* item = nre->pRecord;
-                if (tl_window_get_data(h.window, "_tl_container"))
-                    return as<FTreeSel>(h.signalfunction)(h.window, nullptr, record_title(item), h.data, nullptr);
-                {
-                    std::lock_guard<std::mutex> lock(memory_mutex);
-                    if (last_tree_window == h.window && last_tree_item == item) {
-                        last_tree_window = 0;
-                        last_tree_item = nullptr;
-                        return result;
-                    }
-                    last_tree_window = h.window;
-                    last_tree_item = item;
-                }
-                return as<FTreeSel>(h.signalfunction)(h.window, item, record_title(item), h.data, record_data(item));
-            }
-            case TL_NOTIFY_SELECT: {
-                if (class_is(h.window, WC_SLIDER)) {
-                    if (h.window != hwnd && h.window != control) return result;
-                    long v = slider_value(h.window);
-                    bool report;
-                    {
-                        std::lock_guard<std::mutex> lock(memory_mutex);
-                        report = v != last_slider1_value || h.window != last_slider1_window;
-                        if (report) {
-                            last_slider1_value = v;
-                            last_slider1_window = h.window;
-                        }
-                    }
-                    if (report) result = as<F3i>(h.signalfunction)(h.window, (int)v, h.data);
-                    return result;
-                }
-                if (item_select_busy) break;
-                if (!(h.window == control || (ctlid == 0 && h.window == (HWND)mp2))) break;
-                Guard busy(item_select_busy);
-                int index = (SHORT)SHORT1FROMMR(WinSendMsg(h.window, LM_QUERYSELECTION, MPFROMSHORT((USHORT)LIT_CURSOR), 0));
-                char text[501] = {0};
-                WinSendMsg(h.window, LM_QUERYITEMTEXT, MPFROM2SHORT((USHORT)index, 500), MPFROMP(text));
-                if (ctlid != 0 && class_is(h.window, WC_COMBOBOX)) {
-                    char current[501] = {0};
-                    WinQueryWindowText(h.window, 500, current);
-                    if (current[0] && text[0] && std::strncmp(current, text, 500) == 0)
-                        result = as<F3i>(h.signalfunction)(h.window, index, h.data);
-                } else {
-                    result = as<F3i>(h.signalfunction)(h.window, index, h.data);
-                }
-                return result;
-            }
-            case TL_NOTIFY_VALUE: {
-                if (!scroll) {
-                    if (h.window != hwnd && h.window != control) return result;
-                    long v = slider_value(h.window);
-                    bool report;
-                    {
-                        std::lock_guard<std::mutex> lock(memory_mutex);
-                        report = v != last_slider2_value || h.window != last_slider2_window;
-                        if (report) {
-                            last_slider2_value = v;
-                            last_slider2_window = h.window;
-                        }
-                    }
-                    if (report) {
-                        set_data_int(h.window, "_tl_slider_value", v);
-                        result = as<F3i>(h.signalfunction)(h.window, (int)v, h.data);
-                    }
-                    return result;
-                }
-                if (!is_handle(h.window) || h.window != control) break;
-                long v = scroll_step(control, mp2);
-                if (v >= 0) {
-                    set_data_int(h.window, "_tl_scrollbar_value", v);
-                    as<F3i>(h.signalfunction)(h.window, (int)v, h.data);
-                }
-                return 0;
-            }
-            case BKN_PAGESELECTED: {
-                auto* psn = reinterpret_cast<PAGESELECTNOTIFY*>(mp2);
-                if (psn && psn->hwndBook == h.window)
-                    return as<FPage>(h.signalfunction)(h.window, psn->ulPageIdNew, h.data);
-                break;
-            }
-            default: break;
-            }
-            break;
-        }
+        case WM_PAINT: return expose(hwnd, candidates);
+        case WM_COMMAND: taken = menu_command(h, hwnd, mp1); break;
+        case WM_CONTROL: taken = control_notification(h, hwnd, scroll, mp1, mp2, result); break;
         default: break;
         }
+        if (taken) return *taken;
     }
     return result;
 }

@@ -1,4 +1,5 @@
 // The window record in window word 0 and the named values that hang off it.
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -27,9 +28,26 @@ std::unordered_set<const TlRecord*>& live_records() {
     return set;
 }
 
+// Counts records taken off the list, under the mutex: what a thread remembers of live
+// records holds only while the count has not moved.
+std::atomic<unsigned> records_ended{0};
+
+// Each thread remembers records it found live, so that the windows a layout or a message
+// touches over and over are looked up without the mutex.
+struct KnownLive {
+    const TlRecord* rec;
+    unsigned ended;  // the count when it was found live
+};
+constexpr int kKnownLiveBits = 11;
+thread_local KnownLive known_live[1 << kKnownLiveBits];
+
 bool is_live(const TlRecord* rec) {
+    KnownLive& k = known_live[((uintptr_t)rec >> 4) * 0x9E3779B97F4A7C15ull >> (64 - kKnownLiveBits)];
+    if (k.rec == rec && k.ended == records_ended.load(std::memory_order_acquire)) return true;
     std::lock_guard<std::mutex> lock(records_mutex);
-    return live_records().count(rec) != 0;
+    const bool live = live_records().count(rec) != 0;
+    if (live) k = KnownLive{rec, records_ended.load(std::memory_order_relaxed)};
+    return live;
 }
 
 }  // namespace
@@ -86,6 +104,7 @@ void free_record(TlRecord* rec) {
     {
         std::lock_guard<std::mutex> lock(records_mutex);
         live_records().erase(rec);
+        records_ended.fetch_add(1, std::memory_order_release);
     }
     free_data_list(rec);
     switch (rec->kind) {

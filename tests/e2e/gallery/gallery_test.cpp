@@ -114,6 +114,25 @@ TEST(Gallery, ChoosersAnswerThroughTheButtons) {
         << log;
 }
 
+// View > Toolkit widgets opens the second window beside the first, with its tray icon.
+TEST(Gallery, TheViewMenuOpensTheToolkitWindow) {
+    trellis_test::ScratchDir scratch;
+    std::string log;
+    EXPECT_EQ(run_driven(scratch, "", "",
+                         "wait window title=\"Trellis Control Gallery\"\n"
+                         "wait idle\n"
+                         "click class=\"#4\" at=62,10\n"
+                         "wait idle\n"
+                         "click class=\"#4\" at=30,8\n"
+                         "wait window title=\"Trellis Toolkit Gallery\"\n"
+                         "wait window class=\"TrellisTray\"\n"
+                         "expect title=\"Trellis Control Gallery\"\n"
+                         "exit 0\n",
+                         &log),
+              0)
+        << log;
+}
+
 // The second window: the whole desktop, so that the tray icon is in the picture too.
 TEST(Gallery, ToolkitWindowScreenshotMatchesTheCheckedPicture) {
     expect_picture("--toolkit", GALLERY_TOOLKIT_REFERENCE);

@@ -1,5 +1,5 @@
-// Menus from the host keyboard: xdotool types Alt+F and Enter into the SDL window under Xvfb,
-// and the fixture's first File item runs.
+// Menus from the host keyboard: xdotool types into the SDL window under Xvfb, and the
+// fixture's first File item runs.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,8 +15,10 @@ using trellis_test::xdotool;
 
 namespace {
 
-TEST(MenuKeysHost, AltFThenEnterFromTheHostKeyboardRunsTheFirstItem) {
-    if (!trellis_test::have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+// The fixture under Xvfb in the SDL window; `first` and `second` are typed with xdotool, the
+// first once the frame is up, the second once File's submenu is open, and the program ends
+// when "ran: new" shows and the menu is closed.
+void host_keys(const std::string& first, const std::string& second) {
     trellis_test::VirtualDisplay x;
     if (x.name().empty()) GTEST_SKIP() << x.why();
     trellis_test::ScratchDir dir;
@@ -33,10 +35,21 @@ TEST(MenuKeysHost, AltFThenEnterFromTheHostKeyboardRunsTheFirstItem) {
     int pid = trellis_test::start_program({MENU_FIXTURE}, {"TRELLIS_DISPLAY=sdl", "DISPLAY=" + x.name(), "TRELLIS_DRIVER=" + script.string()},
                                           out, err);
     ASSERT_TRUE(wait_for_file_text(err, "ready for the keys", 30)) << read_file(err);
-    EXPECT_EQ(xdotool(x.name(), "key --clearmodifiers alt+f"), 0);
+    EXPECT_EQ(xdotool(x.name(), first), 0);
     EXPECT_TRUE(wait_for_file_text(err, "the menu is open", 30)) << read_file(err);
-    EXPECT_EQ(xdotool(x.name(), "key Return"), 0);
+    EXPECT_EQ(xdotool(x.name(), second), 0);
     EXPECT_EQ(trellis_test::wait_program(pid, 30), 0) << read_file(err);
+}
+
+TEST(MenuKeysHost, AltFThenEnterFromTheHostKeyboardRunsTheFirstItem) {
+    if (!trellis_test::have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    host_keys("key --clearmodifiers alt+f", "key Return");
+}
+
+// Alt pressed and released on its own selects the bar; Down opens File, Enter picks.
+TEST(MenuKeysHost, AltAloneThenDownAndEnterFromTheHostKeyboardRunTheFirstItem) {
+    if (!trellis_test::have_program("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    host_keys("key --clearmodifiers alt Down", "key Return");
 }
 
 }  // namespace

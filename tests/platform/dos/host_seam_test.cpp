@@ -184,6 +184,29 @@ TEST_F(HostSeam, EveryChangePassesTheDiskStepHookFirst) {
     EXPECT_EQ(read_all("C:\\OLD.TXT", rc), "old");
 }
 
+TEST_F(HostSeam, StreamsOpenedToWritePassTheDiskStepHook) {
+    ASSERT_EQ(make_file("C:\\KEPT.TXT", "kept"), NO_ERROR);
+    static std::vector<std::string> seen;
+    seen.clear();
+    dos_disk_step_hook = [](const char* call, const std::string&) -> APIRET {
+        seen.push_back(call);
+        return ERROR_WRITE_FAULT;
+    };
+    for (const char* mode : {"wb", "ab", "r+b"}) {
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(dos_fopen("C:\\KEPT.TXT", mode), nullptr);
+        EXPECT_EQ(dos_fopen("C:\\NEW.TXT", mode[0] == 'r' ? "wb" : mode), nullptr);
+    }
+    std::FILE* reader = dos_fopen("C:\\KEPT.TXT", "rb");
+    dos_disk_step_hook = nullptr;
+    ASSERT_NE(reader, nullptr);
+    std::fclose(reader);
+    EXPECT_EQ(seen, std::vector<std::string>(6, "dos_fopen"));
+    APIRET rc;
+    EXPECT_EQ(read_all("C:\\KEPT.TXT", rc), "kept");
+    EXPECT_FALSE(std::filesystem::exists(resolved("C:\\") + "/NEW.TXT"));
+}
+
 TEST_F(HostSeam, FileTimesNeedAWritableHandleAndAStampThatIsADate) {
     ASSERT_EQ(make_file("C:\\T.TXT", "t"), NO_ERROR);
     HFILE file = 0;

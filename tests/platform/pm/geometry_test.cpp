@@ -39,6 +39,45 @@ TEST_F(Geometry, SetWindowPosSendsPosChangedThenSizeWithOldAndNewAndMove) {
     }
 }
 
+// A request that leaves place, size, stacking and visibility as they are is no move at all:
+// the window hears nothing of it, not even WM_ADJUSTWINDOWPOS. One that changes the
+// stacking alone is a change.
+TEST_F(Geometry, RequestsThatChangeNothingSendNothing) {
+    HWND parent = child(HWND_OBJECT, 0, 0, 200, 200);
+    HWND bottom = child(parent, 0, 0, 10, 10);
+    HWND middle = child(parent, 20, 0, 10, 10);
+    HWND top = child(parent, 40, 0, 10, 10, 0, 0);  // the last made is on top; hidden
+    struct Case {
+        const char* what;
+        HWND hwnd, behind;
+        LONG x, y, cx, cy;
+        ULONG fl;
+        bool heard;
+        HWND above;  // the sibling above it afterwards, HWND_TOP when none
+    } cases[] = {
+        {"same place and size", middle, 0, 20, 0, 10, 10, SWP_MOVE | SWP_SIZE, false, top},
+        {"a size below 0 it already has as 0", bottom, 0, 0, 0, -3, 10, SWP_SIZE, true, middle},
+        {"the same again", bottom, 0, 0, 0, -3, 10, SWP_SIZE, false, middle},
+        {"on top, already there", top, HWND_TOP, 40, 0, 10, 10, SWP_MOVE | SWP_SIZE | SWP_ZORDER, false, HWND_TOP},
+        {"at the bottom, already there", bottom, HWND_BOTTOM, 0, 0, 0, 0, SWP_ZORDER, false, middle},
+        {"behind the sibling it is behind", middle, top, 0, 0, 0, 0, SWP_ZORDER, false, top},
+        {"behind a window that is no sibling", middle, parent, 0, 0, 0, 0, SWP_ZORDER, false, top},
+        {"shown, already visible", middle, 0, 0, 0, 0, 0, SWP_SHOW, false, top},
+        {"hidden, already hidden", top, 0, 0, 0, 0, 0, SWP_HIDE, false, HWND_TOP},
+        {"on top from below: a change", bottom, HWND_TOP, 0, 0, 0, 10, SWP_MOVE | SWP_SIZE | SWP_ZORDER, true, HWND_TOP},
+        {"shown from hidden: a change", top, 0, 0, 0, 0, 0, SWP_SHOW, true, bottom},
+        {"shown and hidden while visible: hidden", top, 0, 0, 0, 0, 0, SWP_SHOW | SWP_HIDE, true, bottom},
+    };
+    take_log();
+    for (const Case& k : cases) {
+        ASSERT_TRUE(WinSetWindowPos(k.hwnd, k.behind, k.x, k.y, k.cx, k.cy, k.fl)) << k.what;
+        auto heard = only(take_log(), {WM_ADJUSTWINDOWPOS, WM_WINDOWPOSCHANGED, WM_SIZE, WM_MOVE, WM_SHOW});
+        EXPECT_EQ(!heard.empty(), k.heard) << k.what;
+        HWND above = WinQueryWindow(k.hwnd, QW_PREV);
+        EXPECT_EQ(above ? above : HWND_TOP, k.above) << k.what;
+    }
+}
+
 TEST_F(Geometry, SizeMessageCarriesOldAndNewSizes) {
     HWND w = child(HWND_OBJECT, 0, 0, 30, 40);
     take_log();

@@ -482,7 +482,8 @@ APIRET dos_full_path(const char* os2_path, std::string& full_path);
 // The OS/2 path of a host path that lies inside a mapped drive; ERROR_PATH_NOT_FOUND if none.
 APIRET dos_host_to_os2(const std::string& host_path, std::string& os2_path);
 // fopen() of an OS/2 path: modes beginning with 'w' or 'a' may create the file. Sets errno
-// and returns nullptr on failure.
+// and returns nullptr on failure. An open for writing passes dos_disk_step_hook, the stream's
+// writes do not: what fault tests must cut is written with DosWrite.
 std::FILE* dos_fopen(const char* os2_path, const char* mode);
 // Starts a program without waiting for it: `program` is an OS/2 path on a mapped drive, or a
 // bare name looked up on the host's PATH. The arguments reach it as they are, never through a

@@ -609,6 +609,12 @@ std::FILE* dos_fopen(const char* os2_path, const char* mode) {
         errno = EINVAL;
         return nullptr;
     }
+    // Opening to write changes the disk (a new or emptied file); the stream's own writes
+    // cannot be seen from here.
+    if (writes && dos_disk_step_hook && dos_disk_step_hook("dos_fopen", r.host) != NO_ERROR) {
+        errno = EIO;
+        return nullptr;
+    }
     int fd = open_beneath(r, flags, 0666);
     if (fd < 0) return nullptr;
     std::FILE* f = ::fdopen(fd, mode);

@@ -8,6 +8,7 @@
 #include "display/screen.h"
 #include "gpi/gpi.h"
 #include "pm/controls/controls.h"
+#include "pm/controls/look.h"
 #include "pm/wm.h"
 #include "pm/controls/controls.h"
 
@@ -45,39 +46,52 @@ bool forwards_to_client(ULONG msg) {
     }
 }
 
-// A colour of the window's presentation parameters as an RGB value, or `fallback` (a CLR_*).
-LONG pp_rgb(HWND hwnd, ULONG rgb_id, ULONG index_id, LONG fallback) {
-    LONG v = 0;
-    ULONG found = 0;
-    if (WinQueryPresParam(hwnd, rgb_id, index_id, &found, sizeof v, &v, QPF_ID2COLORINDEX) == sizeof v) return v;
-    return gpi_default_palette_rgb(fallback);
+// The border stands out of the desktop and the inside lies sunk into it: a light outer
+// edge top and left, a black one bottom and right, a shadowed second ring, and a sunken
+// line round the title bar and client. A thin border is a single line.
+// A minimised frame is its icon with the title below, highlighted while it is active; a
+// title too long for the icon's width keeps its first letters and ends in dots.
+void paint_minimized(HWND hwnd, HPS hps) {
+    namespace look = ctl::look;
+    RECTL r = look::window_rect(hwnd);
+    look::fill(hps, r, look::kFace);
+    look::raised(hps, r, 1);
+    LONG icon_size = WinQuerySysValue(HWND_DESKTOP, SV_CXICON);
+    HPOINTER icon = static_cast<HPOINTER>(WinSendMsg(hwnd, WM_QUERYICON, 0, 0));
+    if (!icon) icon = WinQuerySysPointer(HWND_DESKTOP, SPTR_APPICON, FALSE);
+    LONG icon_bottom = r.yTop - 3 - icon_size;
+    if (icon) WinDrawPointer(hps, (r.xRight - icon_size) / 2, icon_bottom, icon, DP_NORMAL);
+    char title[256] = {0};
+    WinQueryWindowText(hwnd, sizeof title, title);
+    std::string shown = look::cut_to_width(hps, title, r.xRight - r.xLeft - 6);
+    if (shown.empty()) return;
+    LONG w = look::text_width(hps, shown), lh = look::line_height(hps);
+    LONG x = (r.xRight - w) / 2, y = std::max<LONG>(r.yBottom + 2, icon_bottom - 2 - lh);
+    bool active = WinQueryActiveWindow(HWND_DESKTOP) == hwnd;
+    if (active) look::fill(hps, look::rect(x - 2, y, x + w + 2, y + lh), look::kHilite);
+    look::text_at(hps, x, y + look::descender(hps), shown, active ? look::kHiliteText : look::kText, r.xRight - 2);
 }
 
 void paint_frame(HWND hwnd) {
-    RECTL upd;
-    HPS hps = WinBeginPaint(hwnd, 0, &upd);
+    namespace look = ctl::look;
+    look::Paint p(hwnd);
+    HPS hps = p.hps();
     if (!hps) return;
-    RECTL r;
-    WinQueryWindowRect(hwnd, &r);
+    RECTL r = look::window_rect(hwnd);
     ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
-    GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
-    LONG back = pp_rgb(hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, CLR_PALEGRAY);
-    WinFillRect(hps, &upd, back);
+    if (style & WS_MINIMIZED) return paint_minimized(hwnd, hps);
+    LONG back = look::pp_rgb(hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, look::kFace);
+    look::fill(hps, p.update(), back);
     LONG b = border_width(style);
-    if (b > 0) {
-        LONG border = pp_rgb(hwnd, PP_BORDERCOLOR, PP_BORDERCOLORINDEX, CLR_DARKGRAY);
-        if (b == 1) {
-            WinDrawBorder(hps, &r, 1, 1, border, back, 0);
-        } else {
-            // Light top-left, dark bottom-right, the frame's colour in between.
-            WinDrawBorder(hps, &r, b, b, back, back, 0);
-            RECTL outer = r;
-            WinDrawBorder(hps, &outer, 1, 1, gpi_default_palette_rgb(CLR_BLACK), back, 0);
-            RECTL inner{r.xLeft + b - 1, r.yBottom + b - 1, r.xRight - b + 1, r.yTop - b + 1};
-            WinDrawBorder(hps, &inner, 1, 1, border, back, 0);
-        }
+    if (b <= 0) return;
+    LONG border = look::pp_rgb(hwnd, PP_BORDERCOLOR, PP_BORDERCOLORINDEX, look::kShadow);
+    if (b == 1) {
+        look::outline(hps, r, border);
+        return;
     }
-    WinEndPaint(hps);
+    look::bevel(hps, r, look::kLight, look::kDark, 1);
+    look::bevel(hps, look::inset(r, 1), back, border, 1);
+    look::bevel(hps, look::inset(r, b - 1), border, look::kLight, 1);
 }
 
 // Which edges a press at p (frame coordinates) grabs on a sizing border.
@@ -146,6 +160,11 @@ void frame_format(HWND frame) {
             places.push_back(Place{w->h, r});
         };
         LONG top = in.yTop;
+        if (minimized) {
+            // The frame shows as its icon: every frame control folds away until restored.
+            for (Window* w : {title, sys, mm, menu, vs, hs, client}) put(w, RECTL{0, 0, 0, 0});
+            title = sys = mm = menu = vs = hs = client = nullptr;
+        }
         if (title || sys || mm) {
             LONG y0 = std::max(in.yBottom, top - th);
             LONG left = in.xLeft, right = in.xRight;
@@ -166,7 +185,6 @@ void frame_format(HWND frame) {
             top = y0;
         }
         RECTL rest{in.xLeft, in.yBottom, in.xRight, top};
-        if (minimized) rest.yTop = rest.yBottom;  // only the title row shows
         if (menu) {
             LONG mh = WinQuerySysValue(HWND_DESKTOP, SV_CYMENU);
             LONG y0 = std::max(rest.yBottom, rest.yTop - mh);
@@ -236,6 +254,7 @@ MRESULT frame_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     case WM_ACTIVATE: {
         if (HWND title = WinWindowFromID(hwnd, FID_TITLEBAR)) WinSendMsg(title, TBM_SETHILITE, mp1, 0);
+        if (WinQueryWindowULong(hwnd, QWL_STYLE) & WS_MINIMIZED) WinInvalidateRect(hwnd, nullptr, FALSE);  // its title's highlight
         if (HWND client = client_of(hwnd)) WinSendMsg(client, msg, mp1, mp2);
         return 0;
     }
@@ -314,6 +333,11 @@ MRESULT frame_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         return TRUE;
     }
     case WM_TRACKFRAME: return track_frame(hwnd, LONGFROMMP(mp1));
+    case WM_BUTTON1DBLCLK:
+        // An icon opens again on a double click, as its title bar would.
+        if (WinQueryWindowULong(hwnd, QWL_STYLE) & WS_MINIMIZED)
+            WinPostMsg(hwnd, WM_SYSCOMMAND, MPFROMSHORT(SC_RESTORE), MPFROM2SHORT(CMDSRC_OTHER, TRUE));
+        return TRUE;
     case WM_BUTTON1DOWN: {
         POINTL p{static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1))};
         ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);

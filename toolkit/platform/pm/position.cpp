@@ -9,11 +9,11 @@ using namespace pm;
 
 namespace {
 
-// Where a frame goes when minimised: a short bar holding its title, stacked up from the
-// bottom-left corner of its parent.
+// Where a frame goes when minimised: an icon with its title below, in rows along the bottom
+// of its parent from the left, as icons lie on the desktop.
 RECTL minimized_rect_locked(Window* w) {
-    LONG h = WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR) + 2 * WinQuerySysValue(HWND_DESKTOP, SV_CYSIZEBORDER);
-    LONG width = 160;
+    LONG width = WinQuerySysValue(HWND_DESKTOP, SV_CXMINMAXSPACE) / 2;
+    LONG h = WinQuerySysValue(HWND_DESKTOP, SV_CYICON) + 2 * WinQuerySysValue(HWND_DESKTOP, SV_CYMINMAXSPACE) / 3 + 4;
     int slot = 0;
     for (Window* c = w->parent ? w->parent->first : nullptr; c; c = c->next)
         if (c != w && (c->style & WS_MINIMIZED)) ++slot;
@@ -30,10 +30,29 @@ RECTL parent_area_locked(Window* w) {
     return RECTL{0, 0, w->parent->cx, w->parent->cy};
 }
 
+// Whether a WinSetWindowPos would leave the window exactly as it is: same place, size,
+// stacking and visibility, and nothing else asked for. Such calls are the bulk of what a
+// layout run sends, and they need neither messages nor a second look under the lock.
+bool changes_nothing_locked(const Window* w, HWND behind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
+    constexpr ULONG plain = SWP_MOVE | SWP_SIZE | SWP_ZORDER | SWP_SHOW | SWP_HIDE | SWP_NOREDRAW | SWP_NOADJUST;
+    if (fl & ~plain) return false;
+    if ((fl & SWP_MOVE) && (x != w->x || y != w->y)) return false;
+    if ((fl & SWP_SIZE) && (std::max<LONG>(cx, 0) != w->cx || std::max<LONG>(cy, 0) != w->cy)) return false;
+    if ((fl & SWP_SHOW) && !(w->style & WS_VISIBLE)) return false;
+    if ((fl & SWP_HIDE) && (w->style & WS_VISIBLE)) return false;
+    if ((fl & SWP_ZORDER) && w->parent) {
+        if (behind == HWND_TOP) return w->prev == nullptr;
+        if (behind == HWND_BOTTOM) return w->next == nullptr;
+        const Window* sib = find(behind);
+        // Behind a window that is no sibling the stacking stays as it is.
+        return !sib || sib->parent != w->parent || sib == w || w->prev == sib;
+    }
+    return true;
+}
+
 }  // namespace
 
 BOOL WinSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
-    DesktopFlush flush;
     State& s = wm();
     SWP swp{fl, cy, cx, y, x, behind, hwnd, 0, 0};
     ULONG state_change = 0;  // SWP_MINIMIZE / SWP_MAXIMIZE / SWP_RESTORE actually done
@@ -42,6 +61,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, U
         Window* w = find_window(hwnd);
         if (!w) return FALSE;
         if (w->destroying) return FALSE;
+        if (changes_nothing_locked(w, behind, x, y, cx, cy, fl)) return TRUE;
         ULONG mm = fl & (SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE);
         if (mm) {
             bool is_min = w->style & WS_MINIMIZED, is_max = w->style & WS_MAXIMIZED;
@@ -73,6 +93,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, U
             }
         }
     }
+    DesktopFlush flush;
     if (state_change) {
         // Frames hear of it first; a TRUE answer keeps the window as it is.
         if (WinSendMsg(hwnd, WM_MINMAXFRAME, MPFROMP(&swp), 0)) return TRUE;

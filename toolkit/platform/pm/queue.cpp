@@ -358,9 +358,7 @@ State& wm() {
 
 Window* find(HWND h) {
     if (h < 0x10000) return nullptr;
-    auto& m = wm().windows;
-    auto it = m.find(h);
-    return it == m.end() ? nullptr : it->second;
+    return wm().windows.find(h);
 }
 
 Window* find_any(HWND h) {

@@ -5,6 +5,7 @@
 
 #include "gpi/gpi.h"
 #include "pm/controls/controls.h"
+#include "pm/controls/look.h"
 #include "pm/wm.h"
 
 namespace pm {
@@ -13,6 +14,8 @@ extern const char kSysMenuClass[] = "PM.SysMenu";
 extern const char kMinMaxClass[] = "PM.MinMax";
 
 namespace {
+
+constexpr LONG kTitlePad = 4;  // between the title text and the ends of its bar
 
 HWND frame_of(HWND h) { return WinQueryWindow(h, QW_PARENT); }
 
@@ -40,7 +43,7 @@ std::vector<USHORT> minmax_buttons(HWND h) {
 void draw_glyph(HPS hps, const RECTL& r, USHORT sc) {
     LONG cx = (r.xLeft + r.xRight) / 2, cy = (r.yBottom + r.yTop) / 2;
     LONG d = (r.yTop - r.yBottom) / 4;
-    GpiSetColor(hps, CLR_BLACK);
+    GpiSetColor(hps, ctl::look::kDark);  // the space is in RGB colours
     POINTL a, b;
     switch (sc) {
     case SC_MINIMIZE:
@@ -124,10 +127,28 @@ void open_window_menu(HWND sys) {
 constexpr ULONG kMenuDone = WM_USER;
 constexpr ULONG kMenuTimer = 1;
 
-void bevel(HPS hps, const RECTL& r) {
-    WinFillRect(hps, &r, CLR_PALEGRAY);
-    RECTL o = r;
-    WinDrawBorder(hps, &o, 1, 1, CLR_DARKGRAY, CLR_PALEGRAY, 0);
+// A frame button's face: raised like a push button, pressed in while the pointer holds it.
+void button_face(HPS hps, const RECTL& r, bool pressed) {
+    ctl::look::fill(hps, r, ctl::look::kFace);
+    if (pressed) ctl::look::sunken(hps, r, 2);
+    else ctl::look::raised(hps, r, 2);
+}
+
+// The title centred while it fits; in a narrow bar its first letters stay and the end is
+// cut, as a reader looks for the start of a name.
+void paint_title(HWND hwnd) {
+    ctl::look::Paint p(hwnd);
+    HPS hps = p.hps();
+    if (!hps) return;
+    RECTL r = ctl::look::window_rect(hwnd);
+    bool on = WinQueryWindowULong(hwnd, 0) != 0;
+    // Inactive: dark text on the face colour, which reads as well as the active colours.
+    ctl::look::fill(hps, r, on ? ctl::look::kHilite : ctl::look::kFace);
+    char text[256] = {0};
+    WinQueryWindowText(hwnd, sizeof text, text);
+    RECTL t = ctl::look::rect(r.xLeft + kTitlePad, r.yBottom, r.xRight - kTitlePad, r.yTop);
+    std::string shown = ctl::look::cut_to_width(hps, text, t.xRight - t.xLeft);
+    ctl::look::text(hps, t, shown, on ? ctl::look::kHiliteText : ctl::look::kText, DT_CENTER | DT_VCENTER);
 }
 
 }  // namespace
@@ -139,20 +160,9 @@ MRESULT titlebar_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         WinInvalidateRect(hwnd, nullptr, FALSE);
         return TRUE;
     case TBM_QUERYHILITE: return WinQueryWindowULong(hwnd, 0);
-    case WM_PAINT: {
-        HPS hps = WinBeginPaint(hwnd, 0, nullptr);
-        if (!hps) return 0;
-        RECTL r;
-        WinQueryWindowRect(hwnd, &r);
-        bool on = WinQueryWindowULong(hwnd, 0) != 0;
-        WinFillRect(hps, &r, on ? CLR_DARKBLUE : CLR_DARKGRAY);
-        char text[256] = {0};
-        WinQueryWindowText(hwnd, sizeof text, text);
-        RECTL t = r;
-        WinDrawText(hps, -1, text, &t, on ? CLR_WHITE : CLR_PALEGRAY, 0, DT_CENTER | DT_VCENTER);
-        WinEndPaint(hps);
+    case WM_PAINT:
+        paint_title(hwnd);
         return 0;
-    }
     case WM_SETWINDOWPARAMS: {
         MRESULT r = WinDefWindowProc(hwnd, msg, mp1, mp2);
         WinInvalidateRect(hwnd, nullptr, FALSE);
@@ -182,20 +192,21 @@ MRESULT titlebar_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 MRESULT sysmenu_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_PAINT: {
-        HPS hps = WinBeginPaint(hwnd, 0, nullptr);
+        ctl::look::Paint p(hwnd);
+        HPS hps = p.hps();
         if (!hps) return 0;
-        RECTL r;
-        WinQueryWindowRect(hwnd, &r);
-        bevel(hps, r);
+        RECTL r = ctl::look::window_rect(hwnd);
+        bool open = WinQueryWindowPtr(hwnd, 0) != nullptr;  // its menu is up
+        button_face(hps, r, open);
+        LONG shift = open ? 1 : 0;
         HPOINTER icon = static_cast<HPOINTER>(WinSendMsg(frame_of(hwnd), WM_QUERYICON, 0, 0));
         if (icon) {
-            WinStretchPointer(hps, r.xLeft + 2, r.yBottom + 2, r.xRight - r.xLeft - 4, r.yTop - r.yBottom - 4, icon, DP_NORMAL);
+            WinStretchPointer(hps, r.xLeft + 3 + shift, r.yBottom + 3 - shift, r.xRight - r.xLeft - 6, r.yTop - r.yBottom - 6, icon,
+                              DP_NORMAL);
         } else {
-            LONG cy = (r.yBottom + r.yTop) / 2;
-            RECTL bar{r.xLeft + 4, cy - 1, r.xRight - 4, cy + 2};
-            WinFillRect(hps, &bar, CLR_BLACK);
+            LONG cy = (r.yBottom + r.yTop) / 2 - shift;
+            ctl::look::fill(hps, ctl::look::rect(r.xLeft + 5 + shift, cy - 1, r.xRight - 5 + shift, cy + 2), ctl::look::kDark);
         }
-        WinEndPaint(hps);
         return 0;
     }
     case WM_BUTTON1DBLCLK:
@@ -232,36 +243,52 @@ MRESULT sysmenu_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
 }
 
+// The button of FID_MINMAX under x, or -1.
+int minmax_button_at(HWND hwnd, LONG x, LONG y, size_t count) {
+    RECTL r = ctl::look::window_rect(hwnd);
+    if (count == 0 || x < 0 || y < 0 || x >= r.xRight || y >= r.yTop) return -1;
+    LONG w = std::max<LONG>(1, r.xRight / static_cast<LONG>(count));
+    return static_cast<int>(std::min<size_t>(static_cast<size_t>(x / w), count - 1));
+}
+
+// Window word 0 of FID_MINMAX: the pressed button plus one, 0 when none is.
+void set_pressed(HWND hwnd, int index) {
+    if (WinQueryWindowULong(hwnd, 0) == static_cast<ULONG>(index + 1)) return;
+    WinSetWindowULong(hwnd, 0, static_cast<ULONG>(index + 1));
+    WinInvalidateRect(hwnd, nullptr, FALSE);
+}
+
 MRESULT minmax_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
     case WM_PAINT: {
-        HPS hps = WinBeginPaint(hwnd, 0, nullptr);
+        ctl::look::Paint p(hwnd);
+        HPS hps = p.hps();
         if (!hps) return 0;
-        RECTL r;
-        WinQueryWindowRect(hwnd, &r);
+        RECTL r = ctl::look::window_rect(hwnd);
         auto buttons = minmax_buttons(hwnd);
         LONG w = buttons.empty() ? 0 : (r.xRight - r.xLeft) / static_cast<LONG>(buttons.size());
+        ULONG pressed = WinQueryWindowULong(hwnd, 0);
         for (size_t i = 0; i < buttons.size(); ++i) {
             RECTL b{r.xLeft + static_cast<LONG>(i) * w, r.yBottom, r.xLeft + static_cast<LONG>(i + 1) * w, r.yTop};
-            bevel(hps, b);
-            draw_glyph(hps, b, buttons[i]);
+            bool down = pressed == i + 1;
+            button_face(hps, b, down);
+            draw_glyph(hps, down ? ctl::look::rect(b.xLeft + 1, b.yBottom - 1, b.xRight + 1, b.yTop - 1) : b, buttons[i]);
         }
-        WinEndPaint(hps);
         return 0;
     }
-    case WM_BUTTON1DOWN:
+    case WM_BUTTON1DOWN: {
         WinSetCapture(HWND_DESKTOP, hwnd);
+        auto buttons = minmax_buttons(hwnd);
+        set_pressed(hwnd, minmax_button_at(hwnd, static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1)),
+                                           buttons.size()));
         return TRUE;
+    }
     case WM_BUTTON1UP: {
         WinSetCapture(HWND_DESKTOP, 0);
-        RECTL r;
-        WinQueryWindowRect(hwnd, &r);
-        LONG x = static_cast<SHORT>(SHORT1FROMMP(mp1)), y = static_cast<SHORT>(SHORT2FROMMP(mp1));
+        set_pressed(hwnd, -1);
         auto buttons = minmax_buttons(hwnd);
-        if (buttons.empty() || x < 0 || y < 0 || x >= r.xRight || y >= r.yTop) return TRUE;
-        LONG w = std::max<LONG>(1, r.xRight / static_cast<LONG>(buttons.size()));
-        size_t i = std::min<size_t>(static_cast<size_t>(x / w), buttons.size() - 1);
-        syscommand(hwnd, buttons[i]);
+        int i = minmax_button_at(hwnd, static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1)), buttons.size());
+        if (i >= 0) syscommand(hwnd, buttons[static_cast<size_t>(i)]);
         return TRUE;
     }
     case WM_WINDOWPOSCHANGED: WinInvalidateRect(hwnd, nullptr, FALSE); return WinDefWindowProc(hwnd, msg, mp1, mp2);
@@ -273,7 +300,7 @@ void register_frame_classes() {
     WinRegisterClass(0, WC_FRAME, frame_proc, CS_FRAME | CS_CLIPCHILDREN, 32);
     WinRegisterClass(0, WC_TITLEBAR, titlebar_proc, 0, 4);
     WinRegisterClass(0, kSysMenuClass, sysmenu_proc, 0, 4);
-    WinRegisterClass(0, kMinMaxClass, minmax_proc, 0, 0);
+    WinRegisterClass(0, kMinMaxClass, minmax_proc, 0, 4);
 }
 
 }  // namespace pm

@@ -240,7 +240,7 @@ HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle
             if (!sib || sib->parent != parent) hwndInsertBehind = HWND_TOP;
         }
         link_child(parent, w, hwndInsertBehind);
-        s.windows[h] = w;
+        s.windows.insert(h, w);
         // A handle can come round again while windows still name it as their owner.
         if (owner_cycle_locked(h, w->owner)) w->owner = 0;
         cs.pPresParams = pPresParams;

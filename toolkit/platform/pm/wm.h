@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "display/region.h"
@@ -96,6 +97,87 @@ ULONG next_free_handle(ULONG& counter, const InUse& in_use) {
         if (h >= kFirstHandle && !in_use.count(h)) return h;
     }
 }
+
+struct Window;
+
+// The live windows by handle. Handles are handed out in sequence, so their low bits alone
+// spread them over the table: a look-up is an index and, nearly always, one comparison.
+class WindowTable {
+public:
+    using Entry = std::pair<HWND, Window*>;
+    Window* find(HWND h) const {
+        if (slots_.empty()) return nullptr;
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            const Entry& e = slots_[i];
+            if (e.first == h) return e.second;
+            if (e.first == kEmpty) return nullptr;
+        }
+    }
+    size_t count(HWND h) const { return find(h) ? 1 : 0; }
+    size_t size() const { return live_; }
+    void insert(HWND h, Window* w) {
+        if (2 * (used_ + 1) > slots_.size()) rehash();
+        const size_t mask = slots_.size() - 1;
+        size_t i = h & mask;
+        while (slots_[i].first != kEmpty && slots_[i].first != kGone) i = (i + 1) & mask;
+        if (slots_[i].first == kEmpty) ++used_;
+        slots_[i] = Entry{h, w};
+        ++live_;
+    }
+    void erase(HWND h) {
+        if (slots_.empty()) return;
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            Entry& e = slots_[i];
+            if (e.first == kEmpty) return;
+            if (e.first == h) {
+                e = Entry{kGone, nullptr};
+                --live_;
+                return;
+            }
+        }
+    }
+
+    // Iterates over the live entries only.
+    class iterator {
+    public:
+        iterator(std::vector<Entry>* v, size_t i) : v_(v), i_(i) { skip(); }
+        Entry& operator*() const { return (*v_)[i_]; }
+        iterator& operator++() {
+            ++i_;
+            skip();
+            return *this;
+        }
+        bool operator!=(const iterator& o) const { return i_ != o.i_; }
+
+    private:
+        void skip() {
+            while (i_ < v_->size() && ((*v_)[i_].first == kEmpty || (*v_)[i_].first == kGone)) ++i_;
+        }
+        std::vector<Entry>* v_;
+        size_t i_;
+    };
+    iterator begin() { return iterator(&slots_, 0); }
+    iterator end() { return iterator(&slots_, slots_.size()); }
+
+private:
+    // Never handles: those are 0x10000 and above.
+    static constexpr HWND kEmpty = 0, kGone = 1;
+    void rehash() {
+        std::vector<Entry> old;
+        old.swap(slots_);
+        size_t n = 64;
+        while (n < 4 * (live_ + 1)) n *= 2;
+        slots_.assign(n, Entry{kEmpty, nullptr});
+        used_ = live_ = 0;
+        for (const Entry& e : old)
+            if (e.first != kEmpty && e.first != kGone) insert(e.first, e.second);
+    }
+    std::vector<Entry> slots_;
+    size_t used_ = 0;  // live and gone
+    size_t live_ = 0;
+};
 
 struct WindowClass {
     std::string name;
@@ -182,7 +264,7 @@ struct Queue {
 
 struct State {
     std::mutex mu;
-    std::unordered_map<HWND, Window*> windows;
+    WindowTable windows;
     std::unordered_map<std::string, std::unique_ptr<WindowClass>> classes;
     std::unordered_map<HMQ, Queue*> queues;
     std::unordered_map<HENUM, std::vector<HWND>> enums;

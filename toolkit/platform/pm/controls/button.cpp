@@ -115,6 +115,30 @@ void paint_push(HWND hwnd, HPS hps, const Button& b, ULONG style, bool enabled, 
     if (b.focus && !(style & BS_NOCURSORSELECT)) look::focus_frame(hps, look::inset(face, 3));
 }
 
+// A radio button's circle, set pixel by pixel from distances to its centre so that it
+// comes out round and the same on every side: a sunken rim (shadow at the top left, light
+// at the bottom right, and a dark inner ring at the top left), the inside, and the dot in
+// `dot` (-1 for none).
+void radio_mark(HPS hps, const RECTL& box, LONG inside, LONG dot) {
+    const LONG n = std::min(box.xRight - box.xLeft, box.yTop - box.yBottom);
+    const double c = (n - 1) / 2.0, rim = n / 2.0;
+    for (LONG row = 0; row < n; ++row) {
+        for (LONG col = 0; col < n; ++col) {
+            double dx = col - c, dy = row - c;  // rows count upwards, like y
+            double d2 = dx * dx + dy * dy;
+            if (d2 > rim * rim) continue;
+            bool upper_left = dy - dx >= 0;
+            LONG rgb;
+            if (d2 > (rim - 1) * (rim - 1)) rgb = upper_left ? look::kShadow : look::kLight;
+            else if (d2 > (rim - 2) * (rim - 2)) rgb = upper_left ? look::kDark : look::kFace;
+            else if (dot >= 0 && d2 <= (rim - 4) * (rim - 4)) rgb = dot;
+            else rgb = inside;
+            LONG x = box.xLeft + col, y = box.yBottom + row;
+            look::fill(hps, look::rect(x, y, x + 1, y + 1), rgb);
+        }
+    }
+}
+
 void paint_mark(HWND hwnd, HPS hps, const Button& b, ULONG style, bool enabled, const look::Colors& c) {
     RECTL r = look::window_rect(hwnd);
     look::fill(hps, r, c.back);
@@ -123,20 +147,7 @@ void paint_mark(HWND hwnd, HPS hps, const Button& b, ULONG style, bool enabled, 
     RECTL mark = look::rect(r.xLeft + 1, y0, r.xLeft + 1 + box, y0 + box);
     LONG inside = b.hilite ? look::kFace : look::kWindow;
     if (is_radio(style)) {
-        POINTL centre{(mark.xLeft + mark.xRight) / 2, (mark.yBottom + mark.yTop) / 2};
-        ARCPARAMS ap{box / 2, box / 2, 0, 0};
-        GpiSetArcParams(hps, &ap);
-        GpiMove(hps, &centre);
-        GpiSetColor(hps, inside);
-        GpiFullArc(hps, DRO_FILL, MAKEFIXED(1, 0));
-        GpiSetColor(hps, look::kShadow);
-        GpiFullArc(hps, DRO_OUTLINE, MAKEFIXED(1, 0));
-        if (b.check) {
-            ARCPARAMS dot{box / 4, box / 4, 0, 0};
-            GpiSetArcParams(hps, &dot);
-            GpiSetColor(hps, enabled ? look::kDark : look::kShadow);
-            GpiFullArc(hps, DRO_OUTLINEFILL, MAKEFIXED(1, 0));
-        }
+        radio_mark(hps, mark, inside, b.check ? (enabled ? look::kDark : look::kShadow) : -1);
     } else {
         look::fill(hps, mark, b.check == 2 ? look::kFace : inside);
         look::sunken(hps, mark, 1);

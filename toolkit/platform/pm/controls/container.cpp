@@ -587,6 +587,39 @@ void paint_cell(HPS hps, const Cnr& c, PRECORDCORE r, const ColumnLayout& col, L
     (void)c;
 }
 
+// For each shown row from `from` to `to`, whether a record at each depth up to its own
+// follows it before the tree steps back above that depth: at its own depth, whether it has
+// a later sibling; above it, whether the ancestor at that depth has one.
+std::vector<std::vector<char>> later_siblings(const Rows& rows, size_t from, size_t to) {
+    std::vector<std::vector<char>> out(to > from ? to - from : 0);
+    std::vector<char> seen;  // seen[k]: a row of depth k lies below, with none shallower between
+    for (size_t i = rows.size(); i-- > from;) {
+        size_t d = static_cast<size_t>(rows[i].second);
+        if (seen.size() < d + 1) seen.resize(d + 1, 0);
+        if (i < to) out[i - from].assign(seen.begin(), seen.begin() + static_cast<std::ptrdiff_t>(d + 1));
+        seen.resize(d + 1);
+        seen[d] = 1;
+    }
+    return out;
+}
+
+// The lines of one tree row: a record hangs from its parent's line, which runs on to the
+// parent's later siblings; an expanded record's line drops from its box to its first child.
+void tree_lines(HPS hps, LONG left, LONG indent, int depth, LONG top, LONG rh, const std::vector<char>& later, bool open_below) {
+    LONG mid = top - rh / 2, bottom = top - rh;
+    LONG x = left + depth * indent;
+    auto column = [&](int level) { return left + level * indent + 7; };  // a record's line, below its box
+    for (int k = 1; k < depth; ++k)
+        if (later[static_cast<size_t>(k)]) look::fill(hps, look::rect(column(k - 1), bottom, column(k - 1) + 1, top), look::kShadow);
+    LONG from = depth > 0 ? column(depth - 1) : x + 7;
+    if (depth > 0) {
+        LONG low = later[static_cast<size_t>(depth)] ? bottom : mid;
+        look::fill(hps, look::rect(from, low, from + 1, top), look::kShadow);
+    }
+    look::fill(hps, look::rect(from, mid, x + 18, mid + 1), look::kShadow);
+    if (open_below) look::fill(hps, look::rect(column(depth), bottom, column(depth) + 1, mid), look::kShadow);
+}
+
 void paint(HWND hwnd, Cnr& c) {
     look::Paint p(hwnd);
     HPS hps = p.hps();
@@ -652,15 +685,19 @@ void paint(HWND hwnd, Cnr& c) {
     // Tree and the list views.
     LONG indent = std::max<LONG>(c.info.cxTreeIndent, 16);
     LONG y = y0;
+    size_t shown = std::min(rows.size(), static_cast<size_t>(std::max<LONG>(0, first + (y0 - a.yBottom) / rh + 1)));
+    std::vector<std::vector<char>> later;
+    if (tree_view(c) && (c.info.flWindowAttr & CA_TREELINE)) later = later_siblings(rows, static_cast<size_t>(first), shown);
     for (LONG i = first; i < static_cast<LONG>(rows.size()) && y > a.yBottom; ++i, y -= rh) {
         auto [r, depth] = rows[static_cast<size_t>(i)];
         LONG x = a.xLeft + (tree_view(c) ? depth * indent : 0);
         LONG mid = y - rh / 2;
         if (tree_view(c)) {
             bool parent = !c.records[r].children.empty();
-            if (c.info.flWindowAttr & CA_TREELINE) {
-                look::fill(hps, look::rect(x + 7, mid, x + 16, mid + 1), look::kShadow);
-                if (depth > 0) look::fill(hps, look::rect(x - indent + 7, mid, x - indent + 8, y), look::kShadow);
+            if (!later.empty()) {
+                bool open_below = (r->flRecordAttr & CRA_EXPANDED) && static_cast<size_t>(i) + 1 < rows.size() &&
+                                  rows[static_cast<size_t>(i) + 1].second > depth;
+                tree_lines(hps, a.xLeft, indent, depth, y, rh, later[static_cast<size_t>(i - first)], open_below);
             }
             if (parent) {
                 RECTL box = look::rect(x + 2, mid - 5, x + 13, mid + 6);

@@ -218,6 +218,26 @@ size_t position_at(HWND hwnd, const Entry& e, LONG x) {
     return e.first + look::char_at(m.hps(), std::string_view(s).substr(e.first), x - area.xLeft - 1);
 }
 
+// One hidden character in the cell from `left` to `right`: a star standing on the base
+// line, as high as a lower-case letter and as wide as the cell allows.
+void hidden_char(HPS hps, LONG left, LONG right, LONG base, LONG rgb) {
+    FONTMETRICS fm{};
+    LONG h = GpiQueryFontMetrics(hps, sizeof fm, &fm) && fm.lXHeight > 0 ? fm.lXHeight : 7;
+    LONG w = std::min(h, right - left - 1);
+    if (w % 2 == 0) --w;  // an odd width has a middle column
+    if (w < 3) return;
+    LONG x = left + (right - left - w) / 2, half = w / 2;
+    auto dot = [&](LONG px, LONG py) { look::fill(hps, look::rect(px, py, px + 1, py + 1), rgb); };
+    for (LONG row = 0; row < h; ++row) dot(x + half, base + row);  // the upright
+    // Two slanting strokes through the middle, from a quarter to three quarters of the height.
+    LONG low = base + h / 4, high = base + h - 1 - h / 4;
+    for (LONG col = 0; col < w; ++col) {
+        LONG y = low + (high - low) * col / (w - 1);
+        dot(x + col, y);
+        dot(x + col, low + high - y);
+    }
+}
+
 void paint(HWND hwnd, Entry& e) {
     look::Paint p(hwnd);
     HPS hps = p.hps();
@@ -243,13 +263,24 @@ void paint(HWND hwnd, Entry& e) {
         if (w < avail) x0 += (align == ES_RIGHT) ? avail - w : (avail - w) / 2;
     }
     auto x_of = [&](size_t i) { return x0 + look::text_width(hps, view.substr(0, std::min(view.size(), i > e.first ? i - e.first : 0))); };
-    look::text_at(hps, x0, base, view, enabled ? c.fore : c.disabled_fore, area.xRight);
+    bool hidden = unreadable(hwnd);
+    // A run of the text from character `from`; hidden characters are drawn as stars of a
+    // letter's height, which the font's own star is not.
+    auto draw_run = [&](size_t from, std::string_view run, LONG rgb) {
+        if (!hidden) return look::text_at(hps, x_of(from), base, run, rgb, area.xRight);
+        for (size_t i = 0; i < run.size(); ++i) {
+            LONG l = x_of(from + i), r = x_of(from + i + 1);
+            if (r > area.xRight) break;
+            hidden_char(hps, l, r, base, rgb);
+        }
+    };
+    draw_run(e.first, view, enabled ? c.fore : c.disabled_fore);
     if (e.focus && e.sel_min() != e.sel_max()) {
         size_t lo = std::max(e.sel_min(), e.first), hi = e.sel_max();
         if (hi > lo) {
             LONG xl = x_of(lo), xr = std::min(x_of(hi), area.xRight);
             look::fill(hps, look::rect(xl, base - look::descender(hps), xr, base - look::descender(hps) + lh), c.hilite_back);
-            look::text_at(hps, xl, base, view.substr(lo - e.first, hi - lo), c.hilite_fore, area.xRight);
+            draw_run(lo, view.substr(lo - e.first, hi - lo), c.hilite_fore);
         }
     }
     if (e.focus) {

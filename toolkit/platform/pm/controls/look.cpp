@@ -133,6 +133,16 @@ size_t fit_chars(HPS hps, std::string_view s, LONG width) {
     return lo;
 }
 
+std::string cut_to_width(HPS hps, std::string_view s, LONG width) {
+    if (text_width(hps, s) <= width) return std::string(s);
+    constexpr std::string_view dots = "...";
+    LONG dw = text_width(hps, dots);
+    if (dw > width) return {};
+    size_t n = fit_chars(hps, s, width - dw);
+    while (n > 0 && s[n - 1] == ' ') --n;  // "Trellis..." rather than "Trellis ..."
+    return std::string(s.substr(0, n)) + std::string(dots);
+}
+
 void text_at(HPS hps, LONG x, LONG y, std::string_view s, LONG rgb, LONG max_right) {
     size_t n = fit_chars(hps, s, max_right - x);
     if (n == 0) return;

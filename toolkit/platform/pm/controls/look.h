@@ -75,6 +75,9 @@ void text(HPS hps, const RECTL& r, std::string_view s, LONG rgb, ULONG flags);
 void text_at(HPS hps, LONG x, LONG y, std::string_view s, LONG rgb, LONG max_right);
 // How many leading characters of s fit in `width` pixels.
 size_t fit_chars(HPS hps, std::string_view s, LONG width);
+// s as it fits in `width` pixels: whole, or its first characters and "..." (the dots alone,
+// or nothing, when even they do not fit).
+std::string cut_to_width(HPS hps, std::string_view s, LONG width);
 // The character boundary nearest to x pixels into s.
 size_t char_at(HPS hps, std::string_view s, LONG x);
 

@@ -12,6 +12,7 @@ namespace {
 
 constexpr LONG kMargin = 4;
 constexpr LONG kArm = 10;    // arm thickness along the shaft
+constexpr LONG kTickStrip = 4;  // ticks and the gap above them
 
 struct Slider {
     double fraction = 0;     // arm position, 0 at home and 1 at the far end
@@ -95,13 +96,19 @@ void paint(HWND hwnd, Slider& s) {
     look::fill(hps, r, c.back);
     bool v = vertical(hwnd);
     bool home_far = style_of(hwnd) & SLS_HOMERIGHT;
+    // The ticks have a strip of their own along the bottom (left) edge; the focus frame goes
+    // round the rest, and the arm and shaft lie inside it.
+    RECTL band = look::inset(r, 1);
+    if (s.increments > 1) (v ? band.xLeft : band.yBottom) += kTickStrip;
     RECTL arm = arm_rect(hwnd, s);
+    if (v) arm.xLeft = band.xLeft + 1, arm.xRight = band.xRight - 1;
+    else arm.yBottom = band.yBottom + 1, arm.yTop = band.yTop - 1;
     RECTL shaft;
     if (v) {
-        LONG cx = (r.xLeft + r.xRight) / 2;
+        LONG cx = (arm.xLeft + arm.xRight) / 2;
         shaft = look::rect(cx - 3, r.yBottom + kMargin, cx + 3, r.yTop - kMargin);
     } else {
-        LONG cy = (r.yBottom + r.yTop) / 2;
+        LONG cy = (arm.yBottom + arm.yTop) / 2;
         shaft = look::rect(r.xLeft + kMargin, cy - 3, r.xRight - kMargin, cy + 3);
     }
     look::fill(hps, shaft, look::kWindow);
@@ -130,7 +137,7 @@ void paint(HWND hwnd, Slider& s) {
         look::fill(hps, arm, look::kFace);
         look::raised(hps, arm, 2);
     }
-    if (s.focus && !readonly(hwnd)) look::focus_frame(hps, look::inset(r, 1));
+    if (s.focus && !readonly(hwnd)) look::focus_frame(hps, band);
 }
 
 MRESULT EXPENTRY_slider(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
