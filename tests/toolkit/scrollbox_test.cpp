@@ -255,4 +255,32 @@ TEST_F(Toolkit, NotebookPagesKeepTheirInsertionOrder) {
     EXPECT_EQ(LONGFROMMR(WinSendMsg(nb, BKM_QUERYPAGECOUNT, 0, 0)), 2);
 }
 
+// A notebook packed in the toolkit's boxes (whose foreground is their own face colour)
+// still shows its tab texts in the text colour: naming a tab adds dark pixels.
+TEST_F(Toolkit, NotebookTabTextsShowInsidePaleBoxes) {
+    HWND frame = window(300, 200);
+    HWND box = tl_box_new(BOXVERT, 0);
+    tl_box_pack_start(frame, box, 0, 0, 1, 1, 0);
+    HWND nb = tl_notebook_new(0, 1);
+    tl_box_pack_start(box, nb, 0, 0, 1, 1, 0);
+    ULONG page = tl_notebook_page_new(nb, 0, 0);
+    ASSERT_NE(page, 0u);
+    tl_notebook_pack(nb, page, tl_text_new("", 0));
+    tl_window_redraw(frame);
+    auto dark_pixels = [&] {
+        settle();
+        LONG w = 0, h = 0;
+        int dark = 0;
+        for (std::uint32_t px : screen_read(automation::rect_on_screen(nb), &w, &h)) {
+            std::uint32_t r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
+            if (std::max({r, g, b}) < 0x60) ++dark;
+        }
+        return dark;
+    };
+    tl_notebook_page_set_text(nb, page, "");
+    int unnamed = dark_pixels();
+    tl_notebook_page_set_text(nb, page, "Settings");
+    EXPECT_GT(dark_pixels(), unnamed + 20) << "the tab's text is drawn in a dark colour";
+}
+
 }  // namespace

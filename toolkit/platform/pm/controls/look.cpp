@@ -4,10 +4,10 @@
 
 namespace ctl::look {
 
-LONG pp_rgb(HWND hwnd, ULONG id_rgb, ULONG id_index, LONG fallback) {
+LONG pp_rgb(HWND hwnd, ULONG id_rgb, ULONG id_index, LONG fallback, ULONG flags) {
     ULONG found = 0;
     LONG value = 0;
-    if (WinQueryPresParam(hwnd, id_rgb, id_index, &found, sizeof value, &value, 0) == 0) return fallback;
+    if (WinQueryPresParam(hwnd, id_rgb, id_index, &found, sizeof value, &value, flags) == 0) return fallback;
     if (found == id_index) {
         LONG rgb = gpi_default_palette_rgb(value);
         return rgb < 0 ? fallback : rgb;

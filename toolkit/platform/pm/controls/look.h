@@ -28,7 +28,8 @@ struct Colors {
 };
 Colors colors_of(HWND hwnd, LONG default_fore, LONG default_back);
 // One presentation parameter as RGB: the RGB form, else the index form, else `fallback`.
-LONG pp_rgb(HWND hwnd, ULONG id_rgb, ULONG id_index, LONG fallback);
+// `flags` as WinQueryPresParam takes them (QPF_NOINHERIT: the window's own value only).
+LONG pp_rgb(HWND hwnd, ULONG id_rgb, ULONG id_index, LONG fallback, ULONG flags = 0);
 
 // Painting in answer to WM_PAINT, and measuring outside of it. Both give an RGB-mode
 // presentation space with the window's font.

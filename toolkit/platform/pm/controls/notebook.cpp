@@ -153,6 +153,9 @@ void paint(HWND hwnd, Book& b) {
     if (!hps) return;
     RECTL r = look::window_rect(hwnd);
     look::Colors c = look::colors_of(hwnd, look::kText, look::kFace);
+    // Tab and status texts take the notebook's own foreground only: the boxes a notebook
+    // sits in carry their face colour as their foreground too, which would hide the texts.
+    c.fore = look::pp_rgb(hwnd, PP_FOREGROUNDCOLOR, PP_FOREGROUNDCOLORINDEX, look::kText, QPF_NOINHERIT);
     look::fill(hps, r, c.back);
     LONG th = tab_height(hwnd, b), sh = status_height(hwnd);
     RECTL body = r;
