@@ -31,8 +31,8 @@ void (*extract_step_hook)(const char* step) = nullptr;
 
 namespace {
 
-constexpr std::size_t PATH_LIMIT = ACE_PATH_BUFFER - 1;
-constexpr std::size_t WRITE_BUFFER = 64 * 1024;
+constexpr std::size_t kPathLimit = ACE_PATH_BUFFER - 1;
+constexpr std::size_t kWriteBuffer = 64 * 1024;
 
 void step(const char* name) {
     if (extract_step_hook) extract_step_hook(name);
@@ -246,7 +246,7 @@ void entry_seen(void*) {
 int entry_path(void*, const AceHeader* entry, char* path) {
     const char* user = user_path[0] ? user_path : install_path;
     char* substituted = replace_all(entry->entry_name, "USERDIR", user);
-    bool fits = substituted && std::strlen(substituted) <= PATH_LIMIT;
+    bool fits = substituted && std::strlen(substituted) <= kPathLimit;
     if (fits) std::memcpy(path, substituted, std::strlen(substituted) + 1);
     std::free(substituted);
     if (!fits && !single_file_mode)
@@ -439,13 +439,13 @@ void* open_file(void*, const char* path, const AceHeader*) {
     step("created");
     session->made_files.insert(key(out->full));
     if (!single_file_mode) journal_made_file(out->full.c_str());
-    out->buffer.reserve(WRITE_BUFFER);
+    out->buffer.reserve(kWriteBuffer);
     return out;
 }
 
 int write_file(void*, void* o, const unsigned char* bytes, std::size_t n) {
     auto* out = static_cast<FileOutput*>(o);
-    if (out->buffer.size() + n > WRITE_BUFFER && !flush(out)) return 0;
+    if (out->buffer.size() + n > kWriteBuffer && !flush(out)) return 0;
     out->buffer.insert(out->buffer.end(), bytes, bytes + n);
     return 1;
 }

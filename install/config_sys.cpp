@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr char END_OF_FILE = 26;
+constexpr char kEndOfFile = 26;
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
@@ -165,7 +165,7 @@ std::string beside(const char* path, const char* name) {
     return p.substr(0, p.find_last_of("\\/") + 1) + name;
 }
 
-constexpr ULONG KEPT_ATTRIBUTES = FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED;
+constexpr ULONG kKeptAttributes = FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED;
 
 // CONFIG.NST receives the old file itself, under a second name (or as a flushed copy where
 // the drive cannot give a file two names), made beside it and renamed over the previous
@@ -199,7 +199,7 @@ void edit_config_sys() {
     }
 
     std::string text = old_bytes;
-    bool end_of_file_mark = !text.empty() && text.back() == END_OF_FILE;
+    bool end_of_file_mark = !text.empty() && text.back() == kEndOfFile;
     if (end_of_file_mark) text.pop_back();
     Edit edit;
     edit.table = split_lines(text);
@@ -228,7 +228,7 @@ void edit_config_sys() {
 
     std::string new_bytes;
     for (const auto& line : edit.table) new_bytes += line + "\r\n";
-    if (end_of_file_mark) new_bytes += END_OF_FILE;
+    if (end_of_file_mark) new_bytes += kEndOfFile;
 
     std::string why;
     if (!config_sys_replace(new_bytes, attributes, edit.log, why)) show_message("%s", why.c_str());
@@ -244,7 +244,7 @@ bool config_sys_replace(const std::string& new_bytes, unsigned long attributes, 
     char text[2048];
     // The new file keeps what the user set on the old one: read-only, hidden, system.
     const std::string temp = beside(config_sys_path, "CONFIG.$$$");
-    if (APIRET rc = dos_write_new_file(temp.c_str(), new_bytes, attributes & KEPT_ATTRIBUTES)) {
+    if (APIRET rc = dos_write_new_file(temp.c_str(), new_bytes, attributes & kKeptAttributes)) {
         std::snprintf(text, sizeof text, "Could not write the new CONFIG.SYS (%s). CONFIG.SYS was left unchanged.",
                       file_error_text(rc).c_str());
         why = text;

@@ -23,7 +23,7 @@ void (*install_run_step_hook)(const char* step) = nullptr;
 
 namespace {
 
-constexpr int INSTALL_THREAD_STACK = 32768;
+constexpr int kInstallThreadStack = 32768;
 
 // Set before the install thread exists, so two clicks can never start two runs.
 std::atomic<bool> in_progress{false};
@@ -134,7 +134,7 @@ int start_installation(const char* next) {
     std::strcpy(next_script, next);
     // Errors shown before this run (a script that failed to load) are not this run's.
     error_reported = false;
-    if (tl_thread_new(install_thread, nullptr, INSTALL_THREAD_STACK) < 0) {
+    if (tl_thread_new(install_thread, nullptr, kInstallThreadStack) < 0) {
         in_progress = false;
         show_message("The installation could not be started.");
         return 3;

@@ -48,7 +48,7 @@ bool expand_request_text(const std::string& text, std::string& out) {
         {"%INSTALLPATH%", install_path}, {"%BOOTDRIVE%", boot}, {"%ANYSTRING%", ""},
         {"%USERPATH%", user_path},       {"%VERSION%", ""},
     };
-    constexpr std::size_t GROWTH_MAX = 1 << 20;  // no step's text is kept beyond this
+    constexpr std::size_t kGrowthMax = 1 << 20;  // no step's text is kept beyond this
     std::string current = text;
     for (const auto& [pattern, value] : steps) {
         std::string next;
@@ -60,7 +60,7 @@ bool expand_request_text(const std::string& text, std::string& out) {
             } else {
                 next += current[i++];
             }
-            if (next.size() > GROWTH_MAX) return false;
+            if (next.size() > kGrowthMax) return false;
         }
         current = std::move(next);
     }

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* UNINSTALL_FOLDER_ID = "<MORVEX_UNINSTALL>";
+constexpr const char* kUninstallFolderId = "<MORVEX_UNINSTALL>";
 
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -372,13 +372,13 @@ UninstallResult run_uninstall(const UninstallPlan& plan, const std::string& appl
     } else if (WinQueryObject(own.c_str())) {
         // The object now starts the removal of the version that remains.
         std::string setup = "OBJECTID=" + own + ";PARAMETERS=\"" + application + "\" " + plan.remaining_version;
-        WinCreateObject("WPProgram", application.c_str(), setup.c_str(), UNINSTALL_FOLDER_ID, CO_UPDATEIFEXISTS);
+        WinCreateObject("WPProgram", application.c_str(), setup.c_str(), kUninstallFolderId, CO_UPDATEIFEXISTS);
     }
     // The shared folder goes once nothing is left in it.
     std::vector<WpsObject> all;
-    if (HOBJECT folder = WinQueryObject(UNINSTALL_FOLDER_ID); folder && wps_list_objects(all)) {
+    if (HOBJECT folder = WinQueryObject(kUninstallFolderId); folder && wps_list_objects(all)) {
         bool empty = std::none_of(all.begin(), all.end(),
-                                  [](const WpsObject& o) { return upper(o.location) == UNINSTALL_FOLDER_ID; });
+                                  [](const WpsObject& o) { return upper(o.location) == kUninstallFolderId; });
         if (empty) WinDestroyObject(folder);
     }
     bool ok = true;

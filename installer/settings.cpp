@@ -83,12 +83,12 @@ bool open_own_file(const char* argv0) {
 }
 
 long find_marker(const char* bytes, std::size_t n) {
-    constexpr std::size_t WINDOW = 512, HALF = 256;
+    constexpr std::size_t kWindow = 512, kHalf = 256;
     // Overlapping windows only find what fits in their overlap.
-    if (!own_file || n == 0 || n > HALF) return -1;
-    unsigned char window[WINDOW];
+    if (!own_file || n == 0 || n > kHalf) return -1;
+    unsigned char window[kWindow];
     long window_offset = 0;
-    std::size_t have = read_own_file(0, window, WINDOW);
+    std::size_t have = read_own_file(0, window, kWindow);
     // Positions the previous window held whole were searched there already.
     std::size_t from = 0;
     for (;;) {
@@ -99,11 +99,11 @@ long find_marker(const char* bytes, std::size_t n) {
             if (std::memcmp(hit, bytes, n) == 0) return window_offset + static_cast<long>(i);
             ++i;
         }
-        if (have < WINDOW) return -1;
-        std::memmove(window, window + HALF, HALF);
-        have = HALF + read_own_file(window_offset + WINDOW, window + HALF, HALF);
-        window_offset += HALF;
-        from = HALF - n + 1;
+        if (have < kWindow) return -1;
+        std::memmove(window, window + kHalf, kHalf);
+        have = kHalf + read_own_file(window_offset + kWindow, window + kHalf, kHalf);
+        window_offset += kHalf;
+        from = kHalf - n + 1;
     }
 }
 

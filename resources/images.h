@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "types.h"
+#include "toolkit/platform/types.h"
 
 struct PaletteEntry {
     char key;  // 0 ends the palette

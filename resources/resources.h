@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "types.h"
+#include "toolkit/platform/types.h"
 
 constexpr ULONG RT_POINTER = 1;
 constexpr ULONG RT_BITMAP = 2;

@@ -24,7 +24,7 @@ namespace {
     return true;
 }();
 
-const char* const ERROR_CATCHER = "TRELLIS_ERRORS";
+const char* const kErrorCatcher = "TRELLIS_ERRORS";
 
 // Regina reports a failing clause through the trace output; the host shows that report in
 // its error box as well. Set per run, on the running thread.
@@ -115,7 +115,7 @@ void rexx_use_function_table(const ScriptFunctionEntry* entries, std::size_t cou
 void rexx_register_functions() {
     for (std::size_t i = 0; i < table_count; ++i)
         if (table[i].function) RexxRegisterFunctionExe(table[i].name, script_function_entry);
-    RexxRegisterExitExe(ERROR_CATCHER, error_catcher, nullptr);
+    RexxRegisterExitExe(kErrorCatcher, error_catcher, nullptr);
 }
 
 void rexx_deregister_functions() {
@@ -126,14 +126,14 @@ void rexx_deregister_functions() {
 RexxRunResult rexx_run(const char* name, const char* source, std::size_t length, const char* argument) {
     RexxRunResult run;
     // A run on a thread that never registered still gets its error report.
-    RexxRegisterExitExe(ERROR_CATCHER, error_catcher, nullptr);
+    RexxRegisterExitExe(kErrorCatcher, error_catcher, nullptr);
 
     RXSTRING arg;
     MAKERXSTRING(arg, const_cast<char*>(argument), std::strlen(argument));
     RXSTRING instore[2];
     MAKERXSTRING(instore[0], const_cast<char*>(source), length);
     MAKERXSTRING(instore[1], nullptr, 0);
-    RXSYSEXIT exits[2] = {{const_cast<char*>(ERROR_CATCHER), RXSIO}, {nullptr, RXENDLST}};
+    RXSYSEXIT exits[2] = {{const_cast<char*>(kErrorCatcher), RXSIO}, {nullptr, RXENDLST}};
     SHORT rc = 0;
     RXSTRING result;
     MAKERXSTRING(result, nullptr, 0);

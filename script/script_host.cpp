@@ -20,7 +20,7 @@
 namespace {
 
 // One line per constant, each ended by CR LF; every number comes from the toolkit.
-const char PREAMBLE_FORMAT[] =
+const char kPreambleFormat[] =
     "/* REXX Script */\r\n"
     "PLATFORM = \"%s\"\r\n"
     "BOXHORZ = 0\r\n"
@@ -73,7 +73,7 @@ const char PREAMBLE_FORMAT[] =
     "TRUE = 1\r\n"
     "FALSE = 0\r\n";
 
-const char PLATFORM_NAME[] = "OS2";
+const char kPlatformName[] = "OS2";
 
 // A header value between the preamble's double quotes: REXX reads a doubled quote as one,
 // so the script sees the value itself. A field the header did not reach is empty.
@@ -217,12 +217,12 @@ char* new_script_program(const char* name, std::size_t* length) {
     const InstallerSettings& s = installer_settings;
     std::string application = quoted_value(s.application), version = quoted_value(s.version),
                 title = quoted_value(s.title), path = quoted_value(s.default_path);
-    std::size_t size = std::strlen(PREAMBLE_FORMAT) + 16 * count_newlines(PREAMBLE_FORMAT) + std::strlen(PLATFORM_NAME) +
+    std::size_t size = std::strlen(kPreambleFormat) + 16 * count_newlines(kPreambleFormat) + std::strlen(kPlatformName) +
                        application.size() + version.size() + title.size() + path.size() + std::strlen(name ? name : "");
     char* buffer = static_cast<char*>(std::malloc(size));
     if (!buffer) return nullptr;
     int n = std::snprintf(
-        buffer, size, PREAMBLE_FORMAT, PLATFORM_NAME, static_cast<int>(HWND_DESKTOP), static_cast<int>(TL_FCF_TITLEBAR),
+        buffer, size, kPreambleFormat, kPlatformName, static_cast<int>(HWND_DESKTOP), static_cast<int>(TL_FCF_TITLEBAR),
         static_cast<int>(TL_FCF_SYSMENU), static_cast<int>(TL_FCF_SIZEBORDER), static_cast<int>(TL_FCF_MINBUTTON),
         static_cast<int>(TL_FCF_MAXBUTTON), static_cast<int>(TL_FCF_MINMAX), static_cast<int>(TL_FCF_DLGBORDER),
         static_cast<int>(TL_FCF_BORDER), static_cast<int>(TL_FCF_SHELLPOSITION), static_cast<int>(TL_FCF_TASKLIST),

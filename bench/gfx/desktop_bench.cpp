@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "display/screen.h"
-#include "platform.h"
-#include "pm/input.h"
+#include "toolkit/platform/display/screen.h"
+#include "toolkit/platform/platform.h"
+#include "toolkit/platform/pm/input.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "display/screen.h"
-#include "gpi/gpi.h"
+#include "toolkit/platform/display/screen.h"
+#include "toolkit/platform/gpi/gpi.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <mutex>
 #include <thread>
 
-#include "display/region.h"
-#include "platform.h"
-#include "pm/input.h"
+#include "toolkit/platform/display/region.h"
+#include "toolkit/platform/platform.h"
+#include "toolkit/platform/pm/input.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <thread>
 #include <chrono>
 
-#include "automation/automation.h"
-#include "platform.h"
+#include "toolkit/platform/automation/automation.h"
+#include "toolkit/platform/platform.h"
 #include "toolkit/trellis.h"
-#include "toolkit_window.h"
+#include "examples/gallery/toolkit_window.h"
 
 namespace {
 

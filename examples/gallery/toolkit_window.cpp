@@ -2,7 +2,7 @@
 // split window (a scroll box beside a calendar), a drawing area painted from a pixmap, and a
 // page about the notebook itself; a status line under it; an icon in the desktop's tray;
 // File > Print prints the drawing.
-#include "toolkit_window.h"
+#include "examples/gallery/toolkit_window.h"
 
 #include <cmath>
 #include <cstdio>

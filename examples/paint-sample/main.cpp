@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform.h"
+#include "toolkit/platform/platform.h"
 
 namespace {
 

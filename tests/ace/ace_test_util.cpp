@@ -1,4 +1,4 @@
-#include "ace_test_util.h"
+#include "tests/ace/ace_test_util.h"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 #include <map>
 
 #include "ace/writer.h"
-#include "tool_fixture.h"
+#include "tests/ace/tool_fixture.h"
 
 using namespace ace_test;
 

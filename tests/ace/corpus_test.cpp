@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "ace/ace.h"
-#include "ace_test_util.h"
-#include "md5.h"
-#include "test_support.h"
+#include "tests/ace/ace_test_util.h"
+#include "tests/ace/md5.h"
+#include "tests/support/test_support.h"
 
 using namespace ace_test;
 

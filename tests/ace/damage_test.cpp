@@ -6,7 +6,7 @@
 
 #include "ace/ace.h"
 #include "ace/writer.h"
-#include "ace_test_util.h"
+#include "tests/ace/ace_test_util.h"
 
 using namespace ace_test;
 

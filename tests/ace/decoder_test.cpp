@@ -4,7 +4,7 @@
 #include <random>
 
 #include "ace/ace.h"
-#include "ace_test_util.h"
+#include "tests/ace/ace_test_util.h"
 
 using namespace ace_test;
 

@@ -1,4 +1,4 @@
-#include "md5.h"
+#include "tests/ace/md5.h"
 
 #include <cmath>
 #include <cstdint>

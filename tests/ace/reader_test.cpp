@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "ace/ace.h"
-#include "ace_test_util.h"
+#include "tests/ace/ace_test_util.h"
 
 using namespace ace_test;
 

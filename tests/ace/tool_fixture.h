@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "ace_test_util.h"
-#include "test_support.h"
+#include "tests/ace/ace_test_util.h"
+#include "tests/support/test_support.h"
 
 namespace ace_test {
 

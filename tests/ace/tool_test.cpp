@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <random>
 
-#include "md5.h"
-#include "tool_fixture.h"
+#include "tests/ace/md5.h"
+#include "tests/ace/tool_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace ace_test;

@@ -4,8 +4,8 @@
 
 #include "ace/ace.h"
 #include "ace/writer.h"
-#include "ace_test_util.h"
-#include "test_support.h"
+#include "tests/ace/ace_test_util.h"
+#include "tests/support/test_support.h"
 
 using namespace ace_test;
 

@@ -1,4 +1,4 @@
-#include "chooser_fixture.h"
+#include "tests/dialogs/chooser_fixture.h"
 
 #include "dialogs/dir_chooser.h"
 #include "installer/settings.h"

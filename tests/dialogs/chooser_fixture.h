@@ -1,7 +1,7 @@
 // A page like an installer script builds for the destination chooser: a container, an entry
 // field and a drive list, on test drives; with helpers to use them as a person does.
 #pragma once
-#include "dialog_fixture.h"
+#include "tests/dialogs/dialog_fixture.h"
 
 namespace dialogs_test {
 

@@ -6,7 +6,7 @@
 
 #include "dialogs/chooser_paths.h"
 #include "installer/placeholders.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "dialog_fixture.h"
+#include "tests/dialogs/dialog_fixture.h"
 
 #include "dialogs/package_dialog.h"
 #include "installer/install_state.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "fixture.h"
-#include "test_support.h"
+#include "tests/toolkit/fixture.h"
+#include "tests/support/test_support.h"
 #include "toolkit/platform/automation/automation.h"
 
 namespace dialogs_test {

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "chooser_fixture.h"
+#include "tests/dialogs/chooser_fixture.h"
 #include "dialogs/dir_chooser.h"
 #include "installer/placeholders.h"
 #include "installer/settings.h"

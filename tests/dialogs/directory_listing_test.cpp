@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "dialogs/directory_listing.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 

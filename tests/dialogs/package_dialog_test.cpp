@@ -3,7 +3,7 @@
 // does, while the test's thread is the main thread that runs the dialog.
 #include <gtest/gtest.h>
 
-#include "dialog_fixture.h"
+#include "tests/dialogs/dialog_fixture.h"
 #include "dialogs/package_dialog.h"
 #include "installer/settings.h"
 #include "toolkit/platform/automation/automation.h"

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "chooser_fixture.h"
+#include "tests/dialogs/chooser_fixture.h"
 #include "dialogs/dir_chooser.h"
 #include "dialogs/package_dialog.h"
-#include "display/png.h"
+#include "toolkit/platform/display/png.h"
 #include "installer/settings.h"
 #include "toolkit/platform/automation/automation.h"
 

@@ -1,10 +1,10 @@
-#include "extract_fixture.h"
+#include "tests/extract/extract_fixture.h"
 
 #include <cstdlib>
 #include <cstring>
 #include "ace/crc32.h"
 #include "install/install_journal.h"
-#include "automation/automation.h"
+#include "toolkit/platform/automation/automation.h"
 #include "toolkit/platform/dos/dos.h"
 #include "toolkit/platform/pm/pm.h"
 #include <ctime>

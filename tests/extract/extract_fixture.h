@@ -6,7 +6,7 @@
 #include "installer/install_state.h"
 #include "installer/payload_writer.h"
 #include "installer/settings.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 #include <cstdint>
 #include <filesystem>

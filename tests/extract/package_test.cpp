@@ -1,5 +1,5 @@
 // Extracting a package onto the drives during a run: files, times, records, refusals, failures.
-#include "extract_fixture.h"
+#include "tests/extract/extract_fixture.h"
 
 #include "ace/engine.h"
 #include "install/install_journal.h"

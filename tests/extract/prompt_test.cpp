@@ -1,9 +1,9 @@
 // The newer-file question, shown by the real toolkit and answered by clicking its buttons.
-#include "extract_fixture.h"
+#include "tests/extract/extract_fixture.h"
 
 #include "ace/engine.h"
 #include "ace/overwrite_prompt.h"
-#include "automation/automation.h"
+#include "toolkit/platform/automation/automation.h"
 #include "toolkit/platform/pm/controls/controls.h"
 #include "toolkit/platform/dos/dos.h"
 #include "toolkit/platform/pm/pm.h"

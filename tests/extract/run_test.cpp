@@ -1,6 +1,6 @@
 // The installation run as inst_start sets it off: the install thread, the log section, the
 // destination, the progress display, the step after it, and the rollback that restores.
-#include "extract_fixture.h"
+#include "tests/extract/extract_fixture.h"
 
 #include "install/install_journal.h"
 #include "install/install_run.h"

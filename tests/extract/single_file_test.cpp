@@ -1,5 +1,5 @@
 // Taking one entry of archive 0 into memory (scripts) or into temp_dir (files a script asks for).
-#include "extract_fixture.h"
+#include "tests/extract/extract_fixture.h"
 
 #include "toolkit/platform/dos/dos.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "ace/crc32.h"
-#include "fuzz_input.h"
+#include "tests/fuzz/fuzz_input.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The header walk over arbitrary bytes: signature search, header CRCs, data skipping.
 #include <cstring>
 
-#include "fuzz_input.h"
+#include "tests/fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzArchive archive(data, size);

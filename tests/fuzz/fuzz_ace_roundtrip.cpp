@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ace/writer.h"
-#include "fuzz_input.h"
+#include "tests/fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;

@@ -1,5 +1,5 @@
 #include "install/config_sys.h"
-#include "install_fixture.h"
+#include "tests/install/install_fixture.h"
 #include "toolkit/platform/dos/dos.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 #include "install/desktop_objects.h"
-#include "install_fixture.h"
+#include "tests/install/install_fixture.h"
 #include "toolkit/platform/dos/dos.h"
 #include "toolkit/platform/wps/wps.h"
 

@@ -3,7 +3,7 @@
 #include "install/install_log.h"
 #include "installer/install_state.h"
 #include "installer/settings.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 #include "toolkit/platform/dos/dos.h"
 
 #include <csignal>

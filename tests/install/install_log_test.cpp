@@ -1,4 +1,4 @@
-#include "install_fixture.h"
+#include "tests/install/install_fixture.h"
 
 using namespace trellis_test;
 

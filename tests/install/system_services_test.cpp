@@ -1,5 +1,5 @@
 #include "install/system_services.h"
-#include "install_fixture.h"
+#include "tests/install/install_fixture.h"
 
 using namespace trellis_test;
 

@@ -1,7 +1,7 @@
 #include "ace/ace.h"
 #include "ace/writer.h"
 #include "installer/settings.h"
-#include "payload_fixture.h"
+#include "tests/installer/payload_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "installer/settings.h"
-#include "payload_fixture.h"
+#include "tests/installer/payload_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "installer/markers.h"
-#include "payload_fixture.h"
+#include "tests/installer/payload_fixture.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "automation/automation.h"
+#include "toolkit/platform/automation/automation.h"
 #include "installer/install_state.h"
 #include "installer/settings.h"
 #include "toolkit/platform/pm/controls/controls.h"

@@ -1,6 +1,6 @@
 #include "installer/install_state.h"
 #include "installer/settings.h"
-#include "payload_fixture.h"
+#include "tests/installer/payload_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "payload_fixture.h"
+#include "tests/installer/payload_fixture.h"
 
 #include "installer/markers.h"
 #include "installer/settings.h"

@@ -1,7 +1,7 @@
 // Builds payload files on a scratch folder and makes them the installer's own file.
 #pragma once
 #include "installer/payload_writer.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "installer/install_state.h"
 #include "installer/markers.h"
 #include "installer/settings.h"
-#include "payload_fixture.h"
+#include "tests/installer/payload_fixture.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "installer/placeholders.h"
 #include "installer/settings.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 #include "toolkit/platform/dos/dos.h"
 
 #include <cstdlib>

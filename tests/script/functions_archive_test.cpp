@@ -1,10 +1,10 @@
 // The functions that take files out of archive 0: the viewer, the MLE import, the copy
 // into the temporary folder.
-#include "functions_fixture.h"
+#include "tests/script/functions_fixture.h"
 
-#include "../installer/payload_fixture.h"
+#include "tests/installer/payload_fixture.h"
 #include "ace/writer.h"
-#include "automation/automation.h"
+#include "toolkit/platform/automation/automation.h"
 #include "installer/settings.h"
 #include "toolkit/platform/dos/dos.h"
 

@@ -1,8 +1,8 @@
 // What scripts get wrong: too few or too many arguments, omitted and non-numeric ones,
 // handles of destroyed windows, small numbers where a window belongs, very long texts.
-#include "functions_fixture.h"
+#include "tests/script/functions_fixture.h"
 
-#include "../installer/payload_fixture.h"
+#include "tests/installer/payload_fixture.h"
 #include "installer/settings.h"
 #include "installer/variables.h"
 

@@ -1,4 +1,4 @@
-#include "functions_fixture.h"
+#include "tests/script/functions_fixture.h"
 
 #include "installer/settings.h"
 #include "toolkit/core/internal.h"

@@ -2,7 +2,7 @@
 // headless display, with the main thread's hidden window in place as at start-up.
 #pragma once
 #include "script/script_function.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 #include "toolkit/core/internal.h"
 #include "toolkit/trellis.h"
 

@@ -1,7 +1,7 @@
 // The installer's own script functions, called as a script would call them.
-#include "functions_fixture.h"
+#include "tests/script/functions_fixture.h"
 
-#include "../installer/payload_fixture.h"
+#include "tests/installer/payload_fixture.h"
 #include "installer/install_state.h"
 #include "installer/placeholders.h"
 #include "installer/settings.h"

@@ -1,9 +1,9 @@
 // Real REXX pages in the installer program, started as a separate process, headless, driven
 // through TRELLIS_DRIVER. Each case's page1.cmd runs the REXX of the case (from the
 // environment), says what it received on standard output, and the driver checks the windows.
-#include "archive_files.h"
+#include "tests/support/archive_files.h"
 #include "installer/payload_writer.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // inst_start and the pages around a run: a second start is refused, and closing a page
 // while the run is in progress does not end the installer; afterwards it does.
-#include "functions_fixture.h"
+#include "tests/script/functions_fixture.h"
 
-#include "../installer/payload_fixture.h"
+#include "tests/installer/payload_fixture.h"
 #include "ace/writer.h"
 #include "install/install_run.h"
 #include "installer/settings.h"

@@ -2,7 +2,7 @@
 // destination, the progress; run from its first page to its end as a user would.
 #include "ace/writer.h"
 #include "installer/payload_writer.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 

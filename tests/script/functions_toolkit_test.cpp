@@ -1,7 +1,7 @@
 // The script functions named after toolkit operations, called as a script would call them.
-#include "functions_fixture.h"
+#include "tests/script/functions_fixture.h"
 
-#include "automation/automation.h"
+#include "toolkit/platform/automation/automation.h"
 #include "installer/settings.h"
 #include "script/toolkit_functions.h"
 #include "toolkit/core/internal.h"

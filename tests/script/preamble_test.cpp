@@ -1,9 +1,9 @@
 // The preamble every script runs behind: its 51 lines, the header's values as the
 // script sees them, and the constants' values.
-#include "../installer/payload_fixture.h"
+#include "tests/installer/payload_fixture.h"
 #include "installer/settings.h"
 #include "script/script_host.h"
-#include "script_fixture.h"
+#include "tests/script/script_fixture.h"
 #include "toolkit/trellis.h"
 
 #include <gtest/gtest.h>

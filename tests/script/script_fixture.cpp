@@ -1,7 +1,7 @@
-#include "script_fixture.h"
+#include "tests/script/script_fixture.h"
 
-#include "../installer/payload_fixture.h"
-#include "archive_files.h"
+#include "tests/installer/payload_fixture.h"
+#include "tests/support/archive_files.h"
 #include "installer/settings.h"
 #include "script/script_host.h"
 #include "toolkit/trellis.h"

@@ -1,10 +1,10 @@
 // Scripts run in this process: a table of small recording functions in place of the
 // installer's, and payloads whose archive 0 holds the scripts.
 #pragma once
-#include "archive_files.h"
+#include "tests/support/archive_files.h"
 #include "installer/payload_writer.h"
 #include "script/script_function.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 #include <string>
 #include <utility>

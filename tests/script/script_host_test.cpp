@@ -1,10 +1,10 @@
 // Running scripts in-process: arguments and results across the interpreter, errors with
 // their line numbers, unknown functions, registration per thread, the script lock, and
 // run_script's own ends ("exit", a failed script).
-#include "../installer/payload_fixture.h"
+#include "tests/installer/payload_fixture.h"
 #include "installer/settings.h"
 #include "script/script_host.h"
-#include "script_fixture.h"
+#include "tests/script/script_fixture.h"
 
 #include <gtest/gtest.h>
 

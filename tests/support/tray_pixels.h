@@ -2,7 +2,7 @@
 // tray's pale grey face nor its white and dark grey bevel, which are those of its icons.
 #pragma once
 #include <cstdint>
-#include "display/screen.h"
+#include "toolkit/platform/display/screen.h"
 
 namespace trellis_test {
 

@@ -1,5 +1,5 @@
 // The calendar's date rules, painting and mouse, and the sunken status text.
-#include "fixture.h"
+#include "tests/toolkit/fixture.h"
 #include "toolkit/platform/automation/automation.h"
 #include "toolkit/platform/display/screen.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include "fixture.h"
+#include "tests/toolkit/fixture.h"
 
 using namespace tltest;
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <string>
 #include <vector>
-#include "fixture.h"
+#include "tests/toolkit/fixture.h"
 #include "toolkit/platform/automation/automation.h"
 #include "toolkit/platform/display/screen.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 #include "toolkit/widgets/pixmap.h"
 
 using namespace tltest;

@@ -1,6 +1,6 @@
 // Points and rectangles that handlers are given, worked out by hand for real windows.
 #include <vector>
-#include "fixture.h"
+#include "tests/toolkit/fixture.h"
 #include "toolkit/platform/automation/automation.h"
 
 using namespace tltest;

@@ -1,4 +1,4 @@
-#include "fixture.h"
+#include "tests/toolkit/fixture.h"
 
 #include <map>
 #include "toolkit/platform/automation/automation.h"

@@ -1,5 +1,5 @@
 // Tab, Shift+Tab and the initial focus follow the layout order of the boxes.
-#include "fixture.h"
+#include "tests/toolkit/fixture.h"
 
 using namespace tltest;
 

@@ -1,6 +1,6 @@
 // A label packed beside an entry field reads on the same line as the entry's text: the
 // letters of both stand on one base line, whatever heights they were packed with.
-#include "fixture.h"
+#include "tests/toolkit/fixture.h"
 
 #include <algorithm>
 

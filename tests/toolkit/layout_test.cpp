@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 #include <vector>
-#include "fixture.h"
+#include "tests/toolkit/fixture.h"
 
 using namespace tltest;
 

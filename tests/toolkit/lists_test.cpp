@@ -2,7 +2,7 @@
 #include <dirent.h>
 #include <string>
 #include <vector>
-#include "fixture.h"
+#include "tests/toolkit/fixture.h"
 
 using namespace tltest;
 

@@ -1,5 +1,5 @@
 // Menus: the two id counters, item state on the hidden data window, clean-up, dispatch.
-#include "fixture.h"
+#include "tests/toolkit/fixture.h"
 
 using namespace tltest;
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
-#include "fixture.h"
+#include "tests/toolkit/fixture.h"
 #include "toolkit/platform/automation/automation.h"
 
 using namespace tltest;

@@ -1,6 +1,6 @@
 // A multi-line entry field packed into a box shows its text: the box's grey must not become
 // the colour of the letters (a licence page would look empty).
-#include "fixture.h"
+#include "tests/toolkit/fixture.h"
 #include "toolkit/platform/automation/automation.h"
 #include "toolkit/platform/display/screen.h"
 

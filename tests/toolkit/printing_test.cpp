@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-#include "fixture.h"
-#include "person.h"
-#include "test_support.h"
+#include "tests/toolkit/fixture.h"
+#include "tests/support/person.h"
+#include "tests/support/test_support.h"
 #include "toolkit/platform/automation/automation.h"
 
 using namespace tltest;

@@ -1,7 +1,7 @@
 // Window procedures: closing, cross-thread calls, buttons, default buttons, edit menus.
 #include <atomic>
 #include <vector>
-#include "fixture.h"
+#include "tests/toolkit/fixture.h"
 #include "toolkit/platform/automation/automation.h"
 
 using namespace tltest;

@@ -4,10 +4,10 @@
 #include <chrono>
 #include <thread>
 #include <vector>
-#include "fixture.h"
+#include "tests/toolkit/fixture.h"
 #include "toolkit/platform/automation/automation.h"
 #include "toolkit/platform/display/screen.h"
-#include "pm/wm.h"
+#include "toolkit/platform/pm/wm.h"
 
 using namespace tltest;
 

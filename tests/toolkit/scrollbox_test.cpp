@@ -2,9 +2,9 @@
 // content, and notebook pages in their order.
 #include <algorithm>
 #include <cstdio>
-#include "fixture.h"
+#include "tests/toolkit/fixture.h"
 #include "toolkit/platform/automation/automation.h"
-#include "display/screen.h"
+#include "toolkit/platform/display/screen.h"
 
 using namespace tltest;
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
-#include "fixture.h"
-#include "test_support.h"
+#include "tests/toolkit/fixture.h"
+#include "tests/support/test_support.h"
 #include "toolkit/widgets/services.h"
 
 using namespace tltest;

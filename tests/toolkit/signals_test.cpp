@@ -1,6 +1,6 @@
 // The handler list and the dispatcher's rules, on real windows.
 #include <vector>
-#include "fixture.h"
+#include "tests/toolkit/fixture.h"
 #include "toolkit/core/signal_list.h"
 
 using namespace tltest;

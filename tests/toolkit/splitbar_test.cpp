@@ -3,9 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
-#include "fixture.h"
+#include "tests/toolkit/fixture.h"
 #include "toolkit/platform/automation/automation.h"
-#include "pm/wm.h"
+#include "toolkit/platform/pm/wm.h"
 
 using namespace tltest;
 

@@ -1,7 +1,7 @@
 // One number names a thread: the toolkit, the control program's information block and the
 // window manager (through the thread's queue) all give the same one.
 #include <atomic>
-#include "fixture.h"
+#include "tests/toolkit/fixture.h"
 
 using namespace tltest;
 

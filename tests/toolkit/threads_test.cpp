@@ -1,7 +1,7 @@
 // Threads, mutexes that keep the GUI thread pumping, events, shared memory and timers.
 #include <atomic>
 #include <string>
-#include "fixture.h"
+#include "tests/toolkit/fixture.h"
 
 using namespace tltest;
 

@@ -1,12 +1,12 @@
 // A toolkit window's icon in the desktop's tray: shown, clicked with the real mouse, taken
 // away (also twice), and refused when the desktop runs no tray.
-#include "fixture.h"
+#include "tests/toolkit/fixture.h"
 
 #include <cstdlib>
 
-#include "automation/automation.h"
-#include "display/screen.h"
-#include "tray_pixels.h"
+#include "toolkit/platform/automation/automation.h"
+#include "toolkit/platform/display/screen.h"
+#include "tests/support/tray_pixels.h"
 
 using namespace tltest;
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-#include "fixture.h"
-#include "test_support.h"
+#include "tests/toolkit/fixture.h"
+#include "tests/support/test_support.h"
 
 using namespace tltest;
 

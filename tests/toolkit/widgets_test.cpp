@@ -1,9 +1,9 @@
 // Creating widgets and the operations common to all windows.
 #include <cstdlib>
 #include <string>
-#include "fixture.h"
+#include "tests/toolkit/fixture.h"
 #include "toolkit/platform/automation/automation.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 #include "toolkit/widgets/pixmap.h"
 
 using namespace tltest;

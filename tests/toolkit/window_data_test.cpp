@@ -1,6 +1,6 @@
 // Named window data: case-insensitive names, 0 as absence, records created on demand.
 #include <thread>
-#include "fixture.h"
+#include "tests/toolkit/fixture.h"
 
 using namespace tltest;
 

@@ -16,7 +16,7 @@
 #include "ace/ace.h"
 #include "ace/writer.h"
 #include "installer/settings.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 using trellis_test::read_file;

@@ -9,7 +9,7 @@
 #include "install/config_sys.h"
 #include "install/desktop_objects.h"
 #include "install/uninstall.h"
-#include "install_fixture.h"
+#include "tests/install/install_fixture.h"
 #include "toolkit/platform/dos/dos.h"
 #include "toolkit/platform/wps/wps.h"
 

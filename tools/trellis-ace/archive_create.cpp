@@ -18,8 +18,8 @@
 #include "ace/ace.h"
 #include "ace/entry_name.h"
 #include "ace/writer.h"
-#include "session.h"
-#include "tool.h"
+#include "tools/trellis-ace/session.h"
+#include "tools/trellis-ace/tool.h"
 
 namespace fs = std::filesystem;
 

@@ -14,9 +14,9 @@
 
 #include "ace/ace.h"
 #include "ace/entry_name.h"
-#include "output.h"
-#include "session.h"
-#include "tool.h"
+#include "tools/trellis-ace/output.h"
+#include "tools/trellis-ace/session.h"
+#include "tools/trellis-ace/tool.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tool.h"
+#include "tools/trellis-ace/tool.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "tool.h"
+#include "tools/trellis-ace/tool.h"
 
 void Status::raise(int code) {
     // Which code wins when several things went wrong: the one a script most needs to see.

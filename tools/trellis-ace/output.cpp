@@ -1,4 +1,4 @@
-#include "output.h"
+#include "tools/trellis-ace/output.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

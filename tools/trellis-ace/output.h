@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "tool.h"
+#include "tools/trellis-ace/tool.h"
 
 // Removes the temporary file of an interrupted extraction before the signal ends the
 // process (SIGINT, SIGTERM, SIGHUP); the file under its real name is never touched.

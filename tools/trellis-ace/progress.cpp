@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "ace/entry_name.h"
-#include "tool.h"
+#include "tools/trellis-ace/tool.h"
 
 namespace {
 int64_t now_ms() {

@@ -1,4 +1,4 @@
-#include "session.h"
+#include "tools/trellis-ace/session.h"
 
 #include <unistd.h>
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tool.h"
+#include "tools/trellis-ace/tool.h"
 
 class Session {
 public:

@@ -1,4 +1,4 @@
-#include "compress.h"
+#include "tools/trellis-pack/compress.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "folder_scan.h"
+#include "tools/trellis-pack/folder_scan.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "compress.h"
-#include "folder_scan.h"
+#include "tools/trellis-pack/compress.h"
+#include "tools/trellis-pack/folder_scan.h"
 #include "installer/payload_writer.h"
-#include "manifest.h"
+#include "tools/trellis-pack/manifest.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "manifest.h"
+#include "tools/trellis-pack/manifest.h"
 
 #include <dirent.h>
 #include <strings.h>

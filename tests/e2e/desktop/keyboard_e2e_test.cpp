@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "display/png.h"
-#include "test_support.h"
+#include "toolkit/platform/display/png.h"
+#include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 using trellis_test::read_file;

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "display/png.h"
-#include "platform.h"
-#include "test_support.h"
+#include "toolkit/platform/display/png.h"
+#include "toolkit/platform/platform.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

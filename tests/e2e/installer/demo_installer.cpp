@@ -1,8 +1,8 @@
-#include "demo_installer.h"
+#include "tests/e2e/installer/demo_installer.h"
 
 #include <cstdlib>
 
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "demo_installer.h"
-#include "test_support.h"
+#include "tests/e2e/installer/demo_installer.h"
+#include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 using trellis_test::read_file;

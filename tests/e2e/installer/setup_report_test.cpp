@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "demo_installer.h"
-#include "test_support.h"
+#include "tests/e2e/installer/demo_installer.h"
+#include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 using trellis_test::read_file;

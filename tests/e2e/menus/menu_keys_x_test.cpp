@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 using trellis_test::read_file;

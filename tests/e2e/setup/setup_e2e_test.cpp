@@ -1,8 +1,8 @@
 // trellis-setup as a user starts it: every way its start-up can fail, scripts that fail in
 // the interpreter, what a script sees of the header, big output, and its command line.
-#include "setup_fixture.h"
+#include "tests/e2e/setup/setup_fixture.h"
 
-#include "display/png.h"
+#include "toolkit/platform/display/png.h"
 #include "installer/markers.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "setup_fixture.h"
+#include "tests/e2e/setup/setup_fixture.h"
 
 
 #include <gtest/gtest.h>

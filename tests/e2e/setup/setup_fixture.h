@@ -1,9 +1,9 @@
 // Installers made from the real trellis-setup with the payload writer, run as programs of
 // their own, headless, driven by a script of automation steps.
 #pragma once
-#include "archive_files.h"
+#include "tests/support/archive_files.h"
 #include "installer/payload_writer.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 #include <filesystem>
 #include <string>

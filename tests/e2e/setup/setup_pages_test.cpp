@@ -1,9 +1,9 @@
 // Pages with windows in the real installer: the header's title with quotes on a frame,
 // the pseudo-script "exit" in any case behind a button, and a button's script that never
 // ends while the windows stay usable and closing one ends the program.
-#include "setup_fixture.h"
+#include "tests/e2e/setup/setup_fixture.h"
 
-#include "display/png.h"
+#include "toolkit/platform/display/png.h"
 
 #include <gtest/gtest.h>
 

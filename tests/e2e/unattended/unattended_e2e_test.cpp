@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <map>
 
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 using namespace trellis_test;

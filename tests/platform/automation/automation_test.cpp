@@ -7,12 +7,12 @@
 #include <mutex>
 #include <thread>
 
-#include "automation/automation.h"
-#include "display/png.h"
-#include "platform.h"
-#include "pm/input.h"
+#include "toolkit/platform/automation/automation.h"
+#include "toolkit/platform/display/png.h"
+#include "toolkit/platform/platform.h"
+#include "toolkit/platform/pm/input.h"
 #include "tests/support/queue_thread.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

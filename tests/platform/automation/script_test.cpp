@@ -1,7 +1,7 @@
 // Reading driver steps: every form of the step language, and the lines it refuses.
 #include <gtest/gtest.h>
 
-#include "automation/script.h"
+#include "toolkit/platform/automation/script.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Buttons: clicks by mouse, space and Enter reach the owner as PM sends them; check boxes
 // cycle their states; radio buttons keep one checked per group; default emphasis.
-#include "controls_test_util.h"
+#include "tests/platform/controls/controls_test_util.h"
 
 using namespace ctltest;
 

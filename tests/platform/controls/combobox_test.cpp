@@ -1,6 +1,6 @@
 // Combo boxes: the entry and list children, list messages answered through the combo box,
 // dropping the list by mouse and keys, CBN_EFCHANGE for typing and for a list choice.
-#include "controls_test_util.h"
+#include "tests/platform/controls/controls_test_util.h"
 
 using namespace ctltest;
 

@@ -2,7 +2,7 @@
 // another container refused; emphasis with CN_EMPHASIS; selection, CN_ENTER and
 // CN_CONTEXTMENU by mouse and keys; the tree view with parents that expand and collapse;
 // the split bar, record rectangles, the viewport and scrolling.
-#include "controls_test_util.h"
+#include "tests/platform/controls/controls_test_util.h"
 
 using namespace ctltest;
 

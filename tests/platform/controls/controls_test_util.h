@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "automation/automation.h"
-#include "platform.h"
-#include "pm/input.h"
-#include "person.h"
+#include "toolkit/platform/automation/automation.h"
+#include "toolkit/platform/platform.h"
+#include "toolkit/platform/pm/input.h"
+#include "tests/support/person.h"
 
 namespace ctltest {
 

@@ -1,6 +1,6 @@
 // Entry fields: typing within the limit, cursor and selection by keys and mouse, hidden
 // text, the clipboard, and EN_CHANGE for every change of the text.
-#include "controls_test_util.h"
+#include "tests/platform/controls/controls_test_util.h"
 
 using namespace ctltest;
 

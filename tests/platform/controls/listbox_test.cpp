@@ -1,6 +1,6 @@
 // List boxes: every list message with PM's special indexes, single and multiple selection
 // by mouse and keys, LN_SELECT and LN_ENTER, scrolling, and refused bad input.
-#include "controls_test_util.h"
+#include "tests/platform/controls/controls_test_util.h"
 
 using namespace ctltest;
 

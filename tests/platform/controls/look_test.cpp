@@ -1,14 +1,14 @@
 // The look, read back from the screen: frames and their buttons in relief, titles that can
 // be read and are cut at their end, round radio circles, tree lines that join, slider focus
 // frames clear of the ticks, password stars of a letter's height.
-#include "controls_test_util.h"
+#include "tests/platform/controls/controls_test_util.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 
-#include "display/screen.h"
-#include "pm/controls/look.h"
+#include "toolkit/platform/display/screen.h"
+#include "toolkit/platform/pm/controls/look.h"
 
 using namespace ctltest;
 namespace look = ctl::look;

@@ -2,8 +2,8 @@
 // keys, submenus, disabled and checked items, action bars, WM_COMMAND and WM_MENUEND.
 #include <mutex>
 
-#include "controls_test_util.h"
-#include "display/screen.h"
+#include "tests/platform/controls/controls_test_util.h"
+#include "toolkit/platform/display/screen.h"
 
 using namespace ctltest;
 

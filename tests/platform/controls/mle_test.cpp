@@ -1,7 +1,7 @@
 // Multi-line entry fields: import and export through the transfer buffer (the 200,000
 // character licence-file case among them), formats, lines and wrap, search, deletion,
 // read-only mode, refresh, scrolling and editing by keys.
-#include "controls_test_util.h"
+#include "tests/platform/controls/controls_test_util.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // Message boxes: modal on the calling thread, found and answered through automation like a
 // person would, with the button sets, the default button, Enter and Esc, and on a thread
 // other than the first.
-#include "controls_test_util.h"
+#include "tests/platform/controls/controls_test_util.h"
 
 #include <atomic>
 #include <future>

@@ -1,7 +1,7 @@
 // Notebooks: pages in order, their ids, tab and status texts, page windows shown only on
 // top, turning pages by message and by clicking a tab with the two notifications (the
 // first of which may refuse), the page rectangle, and deletion.
-#include "controls_test_util.h"
+#include "tests/platform/controls/controls_test_util.h"
 
 using namespace ctltest;
 

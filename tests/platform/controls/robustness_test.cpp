@@ -1,6 +1,6 @@
 // Bad input to every class: zero sizes, huge and missing texts, null and wrong pointers in
 // messages. Each answers with a failure value, paints without crashing and keeps working.
-#include "controls_test_util.h"
+#include "tests/platform/controls/controls_test_util.h"
 
 using namespace ctltest;
 

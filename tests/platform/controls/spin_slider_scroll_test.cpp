@@ -1,6 +1,6 @@
 // Spin buttons, sliders and scroll bars: their value messages, the arrows, keys and drags
 // that change them, and the notifications and scroll commands they send.
-#include "controls_test_util.h"
+#include "tests/platform/controls/controls_test_util.h"
 
 #include <cmath>
 

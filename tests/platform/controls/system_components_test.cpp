@@ -1,8 +1,8 @@
 // Static controls with their pictures and group titles, the colour wheel that loading
 // "WPCONFIG" brings, and the file dialog over the drive map.
-#include "controls_test_util.h"
+#include "tests/platform/controls/controls_test_util.h"
 
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 #include <cstring>
 #include <filesystem>

@@ -1,6 +1,6 @@
 // The keyboard order of a frame's controls (WinEnumDlgItem): which windows are stops, in
 // what order, and how the walk wraps.
-#include "controls_test_util.h"
+#include "tests/platform/controls/controls_test_util.h"
 
 using namespace ctltest;
 

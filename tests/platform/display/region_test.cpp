@@ -5,7 +5,7 @@
 #include <random>
 #include <set>
 
-#include "display/region.h"
+#include "toolkit/platform/display/region.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include <cstdlib>
 
-#include "display/png.h"
-#include "display/screen.h"
-#include "gpi/gpi.h"
-#include "test_support.h"
+#include "toolkit/platform/display/png.h"
+#include "toolkit/platform/display/screen.h"
+#include "toolkit/platform/gpi/gpi.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // File status: DOS stamps, sizes and attributes, written and read back.
-#include "dos_fixture.h"
+#include "tests/platform/dos/dos_fixture.h"
 
 #include <filesystem>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // Mapped scratch drives for the control-program tests, and small helpers over the calls.
 #pragma once
-#include "test_support.h"
+#include "tests/support/test_support.h"
 #include "toolkit/platform/dos/dos.h"
 
 #include <cstdlib>

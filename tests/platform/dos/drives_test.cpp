@@ -1,5 +1,5 @@
 // Drive mapping, path translation, escape attempts and the current drive and directories.
-#include "dos_fixture.h"
+#include "tests/platform/dos/dos_fixture.h"
 
 #include <filesystem>
 #include <unistd.h>

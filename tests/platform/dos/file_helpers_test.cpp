@@ -1,6 +1,6 @@
 // The helpers that replace files safely: scratch names, atomic replacement, second names,
 // flushing, locks, and the disk-step hook that every disk change passes.
-#include "dos_fixture.h"
+#include "tests/platform/dos/dos_fixture.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,5 +1,5 @@
 // Opening, reading, writing, seeking, deleting, moving and folders, with OS/2's error codes.
-#include "dos_fixture.h"
+#include "tests/platform/dos/dos_fixture.h"
 
 #include <filesystem>
 #include <csignal>

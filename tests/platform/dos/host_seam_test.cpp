@@ -1,7 +1,7 @@
 // The control program's calls that keep host calls out of the rest of the system: calls on
 // resolved host paths, file times through a handle, handle types, the own program, reads at
 // an offset and the environment.
-#include "dos_fixture.h"
+#include "tests/platform/dos/dos_fixture.h"
 
 #include <fcntl.h>
 #include <unistd.h>

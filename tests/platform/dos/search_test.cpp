@@ -1,5 +1,5 @@
 // File searches: patterns, attribute filters, batches packed into the buffer, handles.
-#include "dos_fixture.h"
+#include "tests/platform/dos/dos_fixture.h"
 
 #include <cstring>
 #include <filesystem>

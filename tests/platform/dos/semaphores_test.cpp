@@ -1,6 +1,6 @@
 // Mutex and event semaphores: ownership, time-outs, post counts, the error codes, and named
 // events shared with a second process.
-#include "dos_fixture.h"
+#include "tests/platform/dos/dos_fixture.h"
 
 #include <atomic>
 #include <string>

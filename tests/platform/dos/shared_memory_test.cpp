@@ -1,5 +1,5 @@
 // Named shared memory: one block seen by two processes, unique names, freeing.
-#include "dos_fixture.h"
+#include "tests/platform/dos/dos_fixture.h"
 
 #include <cstring>
 #include <string>

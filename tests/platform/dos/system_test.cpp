@@ -1,5 +1,5 @@
 // System values, sleeping, the beep, the environment, memory and modules.
-#include "dos_fixture.h"
+#include "tests/platform/dos/dos_fixture.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Threads: start with small and large stacks, numbers, waiting and information blocks.
-#include "dos_fixture.h"
+#include "tests/platform/dos/dos_fixture.h"
 
 #include <atomic>
 #include <pthread.h>

@@ -1,5 +1,5 @@
 // Drive information: free space, volume label, file-system name; the device calls.
-#include "dos_fixture.h"
+#include "tests/platform/dos/dos_fixture.h"
 
 #include <cstddef>
 #include <filesystem>

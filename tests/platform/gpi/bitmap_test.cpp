@@ -1,7 +1,7 @@
 // Bitmaps from both header forms, their bits, resources and block transfers.
 #include <cstring>
 
-#include "canvas.h"
+#include "tests/platform/gpi/canvas.h"
 
 namespace {
 

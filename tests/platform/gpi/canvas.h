@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gpi/gpi.h"
+#include "toolkit/platform/gpi/gpi.h"
 
 struct Canvas {
     HDC hdc = 0;

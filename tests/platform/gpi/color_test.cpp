@@ -1,5 +1,5 @@
 // Colour tables and the colour attributes of a presentation space.
-#include "canvas.h"
+#include "tests/platform/gpi/canvas.h"
 
 namespace {
 

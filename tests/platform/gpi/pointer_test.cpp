@@ -1,7 +1,7 @@
 // Pointers and icons: resources, stock pointers, icon file decoding and drawing them.
-#include "canvas.h"
-#include "gpi/icon_file.h"
-#include "test_support.h"
+#include "tests/platform/gpi/canvas.h"
+#include "toolkit/platform/gpi/icon_file.h"
+#include "tests/support/test_support.h"
 
 #include <filesystem>
 

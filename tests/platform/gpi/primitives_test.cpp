@@ -1,7 +1,7 @@
 // Pixel geometry of the drawing primitives on a memory presentation space.
 #include <functional>
 
-#include "canvas.h"
+#include "tests/platform/gpi/canvas.h"
 
 namespace {
 

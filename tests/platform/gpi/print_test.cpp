@@ -2,9 +2,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "canvas.h"
-#include "display/png.h"
-#include "test_support.h"
+#include "tests/platform/gpi/canvas.h"
+#include "toolkit/platform/display/png.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Fonts, text boxes and the layouts of WinDrawText, with DejaVu Sans behind the system faces.
 #include <cstring>
 
-#include "canvas.h"
-#include "gpi/font.h"
+#include "tests/platform/gpi/canvas.h"
+#include "toolkit/platform/gpi/font.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Presentation spaces on the screen: origin, clip region and the screen's row order.
 #include <gtest/gtest.h>
 
-#include "display/screen.h"
-#include "gpi/gpi.h"
+#include "toolkit/platform/display/screen.h"
+#include "toolkit/platform/gpi/gpi.h"
 
 namespace {
 

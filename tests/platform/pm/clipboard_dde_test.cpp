@@ -1,6 +1,6 @@
 // The clipboard's text format and DDE initiation: who answers, and that nobody does when no
 // server runs.
-#include "pm_test_util.h"
+#include "tests/platform/pm/pm_test_util.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Focus, activation, enabled state and capture, and real input turned into messages:
 // mouse to the window under the pointer or the capture, double clicks, enter and leave,
 // context menus, the wheel, and keys to the focus window.
-#include "pm_test_util.h"
+#include "tests/platform/pm/pm_test_util.h"
 
 using namespace pmtest;
 

@@ -1,6 +1,6 @@
 // Frame windows: the controls the flags ask for, formatting when sized, what the frame hands
 // to its client, closing, the task list and user tracking.
-#include "pm_test_util.h"
+#include "tests/platform/pm/pm_test_util.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // Geometry: positions relative to the parent with the origin bottom left, the sizing
 // messages, visibility, mapping between windows, reparenting, minimise / maximise / restore.
-#include "pm_test_util.h"
+#include "tests/platform/pm/pm_test_util.h"
 
 using namespace pmtest;
 

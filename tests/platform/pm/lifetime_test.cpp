@@ -1,13 +1,13 @@
 // Threads and queues that end at awkward moments: a thread that ends inside a procedure
 // answering another thread's send, or while it waits for an answer itself, and a queue
 // destroyed by a procedure running inside WinGetMsg or inside its own thread's wait.
-#include "pm_test_util.h"
+#include "tests/platform/pm/pm_test_util.h"
 
 #include <atomic>
 #include <future>
 #include <memory>
 
-#include "dos/dos.h"
+#include "toolkit/platform/dos/dos.h"
 
 using namespace pmtest;
 

@@ -1,6 +1,6 @@
 // Messages and queues: sent before posted, across threads in both directions, WM_QUIT,
 // peeking, threads without queues, threads that end, paint and timers when idle.
-#include "pm_test_util.h"
+#include "tests/platform/pm/pm_test_util.h"
 
 #include <atomic>
 

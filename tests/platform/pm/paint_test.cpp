@@ -1,10 +1,10 @@
 // Painting: update regions from creation, uncovering and invalidation, the update rectangle
 // WinBeginPaint hands out, clipping of children, erasing, and what reaches the screen.
-#include "pm_test_util.h"
+#include "tests/platform/pm/pm_test_util.h"
 
 #include <functional>
 
-#include "display/screen.h"
+#include "toolkit/platform/display/screen.h"
 
 using namespace pmtest;
 

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform.h"
-#include "pm/input.h"
+#include "toolkit/platform/platform.h"
+#include "toolkit/platform/pm/input.h"
 #include "tests/support/queue_thread.h"
 
 namespace pmtest {

@@ -1,6 +1,6 @@
 // Presentation parameters: own values, inheritance from the parent, QPF_NOINHERIT, colour
 // indexes asked for as RGB, and the change notices.
-#include "pm_test_util.h"
+#include "tests/platform/pm/pm_test_util.h"
 
 #include <cstring>
 

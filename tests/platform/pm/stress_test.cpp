@@ -1,6 +1,6 @@
 // Load: thousands of windows made and destroyed, and hundreds of thousands of sends across
 // threads in both directions while windows come and go. Run under the sanitizers too.
-#include "pm_test_util.h"
+#include "tests/platform/pm/pm_test_util.h"
 
 #include <atomic>
 

@@ -1,12 +1,12 @@
 // The desktop's tray: found through the initiate, icons shown in the bottom-right corner
 // and taken away again, clicks on an icon handed back to the window that put it there.
-#include "pm_test_util.h"
+#include "tests/platform/pm/pm_test_util.h"
 
 #include <cstdlib>
 
-#include "display/screen.h"
-#include "tray_pixels.h"
-#include "gpi/gpi.h"
+#include "toolkit/platform/display/screen.h"
+#include "tests/support/tray_pixels.h"
+#include "toolkit/platform/gpi/gpi.h"
 
 using namespace pmtest;
 

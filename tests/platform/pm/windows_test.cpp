@@ -1,6 +1,6 @@
 // Windows and classes: creation and destruction order, z-order and enumeration, relations,
 // ids, class names, window words, subclassing, and what bad handles get.
-#include "pm_test_util.h"
+#include "tests/platform/pm/pm_test_util.h"
 
 #include <cstdlib>
 #include <cstring>

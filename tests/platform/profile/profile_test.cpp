@@ -1,5 +1,5 @@
 // The user and system profiles: values, defaults, lists, deletion, and files edited by hand.
-#include "test_support.h"
+#include "tests/support/test_support.h"
 #include "toolkit/platform/dos/dos.h"
 
 #include <algorithm>

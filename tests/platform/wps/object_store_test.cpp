@@ -1,4 +1,4 @@
-#include "test_support.h"
+#include "tests/support/test_support.h"
 #include "toolkit/platform/dos/dos.h"
 #include "toolkit/platform/wps/wps.h"
 

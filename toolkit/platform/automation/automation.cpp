@@ -1,13 +1,13 @@
 // The automation calls, over the window manager's public calls and input entry points.
-#include "automation/automation.h"
+#include "toolkit/platform/automation/automation.h"
 
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
-#include "pm/input.h"
-#include "display/screen.h"
-#include "pm/pm.h"
+#include "toolkit/platform/pm/input.h"
+#include "toolkit/platform/display/screen.h"
+#include "toolkit/platform/pm/pm.h"
 
 namespace automation {
 

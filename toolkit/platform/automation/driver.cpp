@@ -1,7 +1,7 @@
 // The script driver: runs the steps of the TRELLIS_DRIVER file on a thread of its own,
 // reports each one on standard error and, when one fails, leaves a screenshot and the
 // window tree next to the script and ends the process with exit code 97.
-#include "automation/driver.h"
+#include "toolkit/platform/automation/driver.h"
 
 #include <atomic>
 #include <chrono>
@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "automation/automation.h"
-#include "automation/script.h"
-#include "pm/pm.h"
+#include "toolkit/platform/automation/automation.h"
+#include "toolkit/platform/automation/script.h"
+#include "toolkit/platform/pm/pm.h"
 
 namespace automation {
 

@@ -1,5 +1,5 @@
 // Reading the driver's steps.
-#include "automation/script.h"
+#include "toolkit/platform/automation/script.h"
 
 #include <cctype>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "automation/automation.h"
+#include "toolkit/platform/automation/automation.h"
 
 namespace automation {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "automation/driver.h"
-#include "display/sdl_backend.h"
-#include "display/screen.h"
+#include "toolkit/platform/automation/driver.h"
+#include "toolkit/platform/display/sdl_backend.h"
+#include "toolkit/platform/display/screen.h"
 
 namespace {
 

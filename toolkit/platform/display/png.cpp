@@ -1,12 +1,12 @@
 // Screenshots as PNG files.
-#include "display/png.h"
+#include "toolkit/platform/display/png.h"
 
 #include <png.h>
 
 #include <cstdio>
 #include <memory>
 
-#include "display/screen.h"
+#include "toolkit/platform/display/screen.h"
 
 namespace {
 

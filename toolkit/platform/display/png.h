@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "types.h"
+#include "toolkit/platform/types.h"
 
 bool png_write_file(const std::string& path, LONG width, LONG height, const std::vector<std::uint32_t>& pixels);
 // Reads an RGB or RGBA PNG; false when the file is missing or not a PNG.

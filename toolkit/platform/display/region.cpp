@@ -2,7 +2,7 @@
 // left to right within a band, never touching within a band, and two bands that meet with
 // the same spans are one band. With that one form every operation is a single sweep over
 // both operands, and the same pixels always give the same rectangles.
-#include "display/region.h"
+#include "toolkit/platform/display/region.h"
 
 #include <algorithm>
 #include <limits>

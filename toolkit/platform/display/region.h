@@ -5,7 +5,7 @@
 #pragma once
 #include <vector>
 
-#include "types.h"
+#include "toolkit/platform/types.h"
 
 class Region {
 public:

@@ -1,5 +1,5 @@
 // The desktop framebuffer and its damage record.
-#include "display/screen.h"
+#include "toolkit/platform/display/screen.h"
 
 #include <algorithm>
 #include <atomic>

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "display/region.h"
-#include "types.h"
+#include "toolkit/platform/display/region.h"
+#include "toolkit/platform/types.h"
 
 struct ScreenBuffer {
     LONG width = 0;

@@ -1,7 +1,7 @@
 // The SDL2 back end. Its thread owns every SDL object: it presents the damaged parts of the
 // desktop at most 60 times a second, scaled to the window (high-DPI screens included), and
 // turns mouse, wheel, keyboard and close events into window-system input.
-#include "display/sdl_backend.h"
+#include "toolkit/platform/display/sdl_backend.h"
 
 #include <SDL2/SDL.h>
 
@@ -12,10 +12,10 @@
 #include <mutex>
 #include <thread>
 
-#include "display/screen.h"
-#include "gpi/gpi.h"
-#include "pm/input.h"
-#include "pm/pm.h"
+#include "toolkit/platform/display/screen.h"
+#include "toolkit/platform/gpi/gpi.h"
+#include "toolkit/platform/pm/input.h"
+#include "toolkit/platform/pm/pm.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // File attributes and DOS time stamps over host permissions, times and extended attributes.
-#include "internal.h"
+#include "toolkit/platform/dos/internal.h"
 
 #include <cerrno>
 #include <cstring>

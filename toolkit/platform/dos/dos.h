@@ -12,7 +12,7 @@
 //
 // Every call returns an APIRET from types.h (NO_ERROR on success); none throws.
 #pragma once
-#include "../types.h"
+#include "toolkit/platform/types.h"
 
 #include <cstdio>
 #include <string>
@@ -572,4 +572,4 @@ APIRET dos_set_env(PCSZ name, PCSZ value);
 extern APIRET (*dos_disk_step_hook)(const char* call, const std::string& host_path);
 
 // The profile calls live beside the control program; one include brings both.
-#include "../profile/profile.h"
+#include "toolkit/platform/profile/profile.h"

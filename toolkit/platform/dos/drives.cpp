@@ -1,6 +1,6 @@
 // Drive letters over host folders, OS/2 path resolution, and the process's current drive and
 // directories.
-#include "internal.h"
+#include "toolkit/platform/dos/internal.h"
 
 #include <array>
 #include <cerrno>

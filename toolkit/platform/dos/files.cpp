@@ -1,5 +1,5 @@
 // Files and folders: open, read, write, seek, delete, move, copy, directories, path status.
-#include "internal.h"
+#include "toolkit/platform/dos/internal.h"
 
 #include <cerrno>
 #include <cstring>
@@ -529,9 +529,9 @@ APIRET dos_write_new_file(const char* os2_path, const std::string& bytes, ULONG 
                         OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYREADWRITE, nullptr);
     if (rc) return rc;
     // In pieces, so that a test can stop the process between any two of them.
-    constexpr std::size_t PIECE = 4096;
+    constexpr std::size_t kPiece = 4096;
     for (std::size_t done = 0; rc == NO_ERROR && done < bytes.size();) {
-        ULONG n = static_cast<ULONG>(std::min(PIECE, bytes.size() - done)), written = 0;
+        ULONG n = static_cast<ULONG>(std::min(kPiece, bytes.size() - done)), written = 0;
         rc = DosWrite(file, bytes.data() + done, n, &written);
         if (rc == NO_ERROR && written != n) rc = ERROR_DISK_FULL;
         done += written;

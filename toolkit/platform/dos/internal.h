@@ -1,7 +1,7 @@
 // Pieces the control program's files share: resolved paths, error translation, handle
 // tables, attribute storage. Not for use outside toolkit/platform/dos and profile.
 #pragma once
-#include "dos.h"
+#include "toolkit/platform/dos/dos.h"
 
 #include <memory>
 #include <mutex>

@@ -1,5 +1,5 @@
 // Memory objects: private blocks and named shared blocks, both freed by their base address.
-#include "internal.h"
+#include "toolkit/platform/dos/internal.h"
 
 #include <map>
 #include <sys/mman.h>

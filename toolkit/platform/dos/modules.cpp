@@ -1,5 +1,5 @@
 // Dynamic modules: host shared libraries loaded by name or by an OS/2 path.
-#include "internal.h"
+#include "toolkit/platform/dos/internal.h"
 
 #include <cstring>
 #include <dlfcn.h>

@@ -1,6 +1,6 @@
 // Named objects shared between processes: POSIX shared memory with a header page that counts
 // the processes using it.
-#include "internal.h"
+#include "toolkit/platform/dos/internal.h"
 
 #include <atomic>
 #include <cerrno>

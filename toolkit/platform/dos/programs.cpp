@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "dos/internal.h"
+#include "toolkit/platform/dos/internal.h"
 
 extern char** environ;
 

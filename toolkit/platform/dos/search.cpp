@@ -1,6 +1,6 @@
 // File searches: a pattern's matching entries, filtered by attributes, handed out in
 // batches packed into the caller's buffer.
-#include "internal.h"
+#include "toolkit/platform/dos/internal.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Mutex and event semaphores, private or named ("\SEM32\...") and then shared between
 // processes. Both keep their state beside a process-shared, robust pthread mutex and a
 // monotonic condition variable, so the same code serves either kind of memory.
-#include "internal.h"
+#include "toolkit/platform/dos/internal.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,5 +1,5 @@
 // System values, the clock, sleeping, the beep and the environment.
-#include "internal.h"
+#include "toolkit/platform/dos/internal.h"
 
 #include <cerrno>
 #include <cstdlib>

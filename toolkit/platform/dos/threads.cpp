@@ -1,5 +1,5 @@
 // Threads: start with a stack size, wait for the end, thread numbers and information blocks.
-#include "internal.h"
+#include "toolkit/platform/dos/internal.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
 // Drive information: allocation and free space, volume label, the file system's name; and
 // the calls about modules in use, hard errors and devices that have nothing to act on here.
-#include "internal.h"
+#include "toolkit/platform/dos/internal.h"
 
 #include <atomic>
 #include <cstddef>

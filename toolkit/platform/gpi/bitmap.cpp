@@ -4,8 +4,8 @@
 #include <cstring>
 #include <map>
 
-#include "display/screen.h"
-#include "gpi/gpi_internal.h"
+#include "toolkit/platform/display/screen.h"
+#include "toolkit/platform/gpi/gpi_internal.h"
 #include "resources/resources.h"
 
 using namespace gpi;

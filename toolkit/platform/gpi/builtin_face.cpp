@@ -2,7 +2,7 @@
 // the size asked for, so that text stays readable on a machine without font files.
 #include <algorithm>
 
-#include "gpi/font.h"
+#include "toolkit/platform/gpi/font.h"
 
 namespace gpi {
 

@@ -2,7 +2,7 @@
 // and the colour and mix attributes of each primitive.
 #include <cstring>
 
-#include "gpi/gpi_internal.h"
+#include "toolkit/platform/gpi/gpi_internal.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // the screen device behind every window, and queued (printer) devices that draw into a page.
 #include <cstring>
 
-#include "display/screen.h"
-#include "gpi/gpi_internal.h"
+#include "toolkit/platform/display/screen.h"
+#include "toolkit/platform/gpi/gpi_internal.h"
 
 namespace gpi {
 

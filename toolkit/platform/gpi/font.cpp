@@ -1,5 +1,5 @@
 // FreeType faces found through fontconfig, with their glyphs rendered once per size.
-#include "gpi/font.h"
+#include "toolkit/platform/gpi/font.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

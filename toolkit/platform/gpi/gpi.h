@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "display/region.h"
-#include "types.h"
+#include "toolkit/platform/display/region.h"
+#include "toolkit/platform/types.h"
 
 typedef LONG COLOR;
 typedef LHANDLE HMF;

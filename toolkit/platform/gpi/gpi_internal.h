@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "display/region.h"
-#include "gpi/gpi.h"
-#include "gpi/handle_table.h"
+#include "toolkit/platform/display/region.h"
+#include "toolkit/platform/gpi/gpi.h"
+#include "toolkit/platform/gpi/handle_table.h"
 
 namespace gpi {
 

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "types.h"
+#include "toolkit/platform/types.h"
 
 template <typename T>
 class HandleTable {

@@ -1,7 +1,7 @@
 // Icon file decoding. Masks follow the system's rule: where the AND bit is set the screen
 // shows through (the XOR bit then inverts it, which we show as black); elsewhere the
 // picture's colour is drawn.
-#include "gpi/icon_file.h"
+#include "toolkit/platform/gpi/icon_file.h"
 
 #include <algorithm>
 #include <cstring>

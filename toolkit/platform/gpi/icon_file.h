@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "types.h"
+#include "toolkit/platform/types.h"
 
 namespace gpi {
 

@@ -2,8 +2,8 @@
 // presentation space's clip and device, with the screen lock held for screen devices.
 #include <algorithm>
 
-#include "display/screen.h"
-#include "gpi/gpi_internal.h"
+#include "toolkit/platform/display/screen.h"
+#include "toolkit/platform/gpi/gpi_internal.h"
 
 namespace gpi {
 

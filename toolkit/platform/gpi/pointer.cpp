@@ -8,10 +8,10 @@
 #include <map>
 #include <mutex>
 
-#include "dos/dos.h"
-#include "gpi/font.h"
-#include "gpi/gpi_internal.h"
-#include "gpi/icon_file.h"
+#include "toolkit/platform/dos/dos.h"
+#include "toolkit/platform/gpi/font.h"
+#include "toolkit/platform/gpi/gpi_internal.h"
+#include "toolkit/platform/gpi/icon_file.h"
 #include "resources/resources.h"
 
 using namespace gpi;

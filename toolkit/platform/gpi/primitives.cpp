@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "gpi/gpi_internal.h"
+#include "toolkit/platform/gpi/gpi_internal.h"
 
 using namespace gpi;
 

@@ -11,8 +11,8 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
-#include "display/png.h"
-#include "gpi/gpi_internal.h"
+#include "toolkit/platform/display/png.h"
+#include "toolkit/platform/gpi/gpi_internal.h"
 
 using namespace gpi;
 

@@ -1,5 +1,5 @@
 // Region objects: Regions behind handles, for clipping and for invalidation.
-#include "gpi/gpi_internal.h"
+#include "toolkit/platform/gpi/gpi_internal.h"
 
 using namespace gpi;
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gpi/font.h"
-#include "gpi/gpi_internal.h"
+#include "toolkit/platform/gpi/font.h"
+#include "toolkit/platform/gpi/gpi_internal.h"
 
 using namespace gpi;
 

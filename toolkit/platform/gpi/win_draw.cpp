@@ -2,7 +2,7 @@
 // borders and bitmaps. (Text is in win_text.cpp.)
 #include <algorithm>
 
-#include "gpi/gpi_internal.h"
+#include "toolkit/platform/gpi/gpi_internal.h"
 
 using namespace gpi;
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "gpi/font.h"
-#include "gpi/gpi_internal.h"
+#include "toolkit/platform/gpi/font.h"
+#include "toolkit/platform/gpi/gpi_internal.h"
 
 using namespace gpi;
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "pm/controls/controls.h"
+#include "toolkit/platform/pm/controls/controls.h"
 
 namespace {
 

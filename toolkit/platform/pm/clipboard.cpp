@@ -5,8 +5,8 @@
 #include <string>
 #include <thread>
 
-#include "dos/dos.h"
-#include "pm/wm.h"
+#include "toolkit/platform/dos/dos.h"
+#include "toolkit/platform/pm/wm.h"
 
 
 namespace {

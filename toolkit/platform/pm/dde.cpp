@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "pm/wm.h"
+#include "toolkit/platform/pm/wm.h"
 
 using namespace pm;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pm/wm.h"
+#include "toolkit/platform/pm/wm.h"
 
 using namespace pm;
 

@@ -1,6 +1,6 @@
 // Enabled state, keyboard focus, activation of top-level frames, and mouse capture.
-#include "pm/wm.h"
-#include "pm/controls/controls.h"
+#include "toolkit/platform/pm/wm.h"
+#include "toolkit/platform/pm/controls/controls.h"
 #include <algorithm>
 #include <cstring>
 #include <vector>

@@ -5,12 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "display/screen.h"
-#include "gpi/gpi.h"
-#include "pm/controls/controls.h"
-#include "pm/controls/look.h"
-#include "pm/wm.h"
-#include "pm/controls/controls.h"
+#include "toolkit/platform/display/screen.h"
+#include "toolkit/platform/gpi/gpi.h"
+#include "toolkit/platform/pm/controls/controls.h"
+#include "toolkit/platform/pm/controls/look.h"
+#include "toolkit/platform/pm/wm.h"
 
 namespace pm {
 bool track_loop(HWND hwnd, TRACKINFO* ti, const std::function<void(const RECTL&)>& moved);

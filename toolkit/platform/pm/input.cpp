@@ -2,8 +2,8 @@
 // keys to the focus window; the pointer position and the key states.
 #include <cstdlib>
 
-#include "pm/input.h"
-#include "pm/wm.h"
+#include "toolkit/platform/pm/input.h"
+#include "toolkit/platform/pm/wm.h"
 
 namespace pm {
 HWND window_at_locked(POINTL p);

@@ -2,7 +2,7 @@
 // call these from any thread; each becomes the PM messages a person's action would cause,
 // posted to the queue of the window that receives it.
 #pragma once
-#include "types.h"
+#include "toolkit/platform/types.h"
 
 // The pointer moved to (x, y) in desktop coordinates, origin bottom left. WM_MOUSEMOVE to the
 // capture or the window under the pointer, WM_MOUSELEAVE / WM_MOUSEENTER when that changes.

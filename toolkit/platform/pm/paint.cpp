@@ -5,9 +5,9 @@
 #include <optional>
 #include <unordered_map>
 
-#include "display/screen.h"
-#include "gpi/gpi.h"
-#include "pm/wm.h"
+#include "toolkit/platform/display/screen.h"
+#include "toolkit/platform/gpi/gpi.h"
+#include "toolkit/platform/pm/wm.h"
 
 namespace pm {
 

@@ -16,9 +16,9 @@
 // and the graphics (gpi/gpi.h) build on them. Colour indexes (CLR_*) and text flags (DT_*)
 // belong to gpi/gpi.h, which this header includes.
 #pragma once
-#include "types.h"
+#include "toolkit/platform/types.h"
 
-#include "gpi/gpi.h"
+#include "toolkit/platform/gpi/gpi.h"
 
 typedef LHANDLE HENUM;
 typedef std::uintptr_t ULONG_PTR;

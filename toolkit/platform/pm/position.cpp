@@ -2,8 +2,8 @@
 // size, z-order, visibility, minimise / maximise / restore, parents and owners, mapping.
 #include <algorithm>
 
-#include "display/screen.h"
-#include "pm/wm.h"
+#include "toolkit/platform/display/screen.h"
+#include "toolkit/platform/pm/wm.h"
 
 using namespace pm;
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gpi/gpi.h"
-#include "pm/wm.h"
+#include "toolkit/platform/gpi/gpi.h"
+#include "toolkit/platform/pm/wm.h"
 
 using namespace pm;
 

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dos/dos.h"
-#include "pm/input.h"
-#include "pm/wm.h"
+#include "toolkit/platform/dos/dos.h"
+#include "toolkit/platform/pm/input.h"
+#include "toolkit/platform/pm/wm.h"
 
 void pm_register_system_controls(HAB hab);
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "pm/wm.h"
+#include "toolkit/platform/pm/wm.h"
 
 namespace pm {
 

@@ -1,6 +1,6 @@
 // System values: the screen's size and the sizes of the standard window parts.
-#include "display/screen.h"
-#include "pm/wm.h"
+#include "toolkit/platform/display/screen.h"
+#include "toolkit/platform/pm/wm.h"
 
 LONG WinQuerySysValue(HWND, LONG sv) {
     switch (sv) {

@@ -3,7 +3,7 @@
 // else, and never piles up: a late timer fires once.
 #include <algorithm>
 
-#include "pm/wm.h"
+#include "toolkit/platform/pm/wm.h"
 
 namespace pm {
 

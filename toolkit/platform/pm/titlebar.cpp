@@ -3,10 +3,10 @@
 // (FID_MINMAX). Pressing the title bar moves its frame; a double click maximises it.
 #include <cstring>
 
-#include "gpi/gpi.h"
-#include "pm/controls/controls.h"
-#include "pm/controls/look.h"
-#include "pm/wm.h"
+#include "toolkit/platform/gpi/gpi.h"
+#include "toolkit/platform/pm/controls/controls.h"
+#include "toolkit/platform/pm/controls/look.h"
+#include "toolkit/platform/pm/wm.h"
 
 namespace pm {
 

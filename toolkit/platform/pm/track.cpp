@@ -3,7 +3,7 @@
 // dispatched as usual so that windows keep painting.
 #include <algorithm>
 
-#include "pm/wm.h"
+#include "toolkit/platform/pm/wm.h"
 
 namespace pm {
 

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "gpi/gpi.h"
-#include "pm/controls/look.h"
-#include "pm/wm.h"
+#include "toolkit/platform/gpi/gpi.h"
+#include "toolkit/platform/pm/controls/look.h"
+#include "toolkit/platform/pm/wm.h"
 
 namespace pm {
 

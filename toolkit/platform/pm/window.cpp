@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "pm/input.h"
-#include "pm/wm.h"
+#include "toolkit/platform/pm/input.h"
+#include "toolkit/platform/pm/wm.h"
 
 namespace pm {
 

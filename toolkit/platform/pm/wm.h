@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "display/region.h"
-#include "pm/pm.h"
+#include "toolkit/platform/display/region.h"
+#include "toolkit/platform/pm/pm.h"
 
 namespace pm {
 

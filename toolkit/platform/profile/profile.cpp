@@ -1,8 +1,8 @@
 // The user and system profiles as text files on the boot drive, read afresh on each query so
 // that edits made outside the process are seen, and rewritten whole on each change.
-#include "profile.h"
+#include "toolkit/platform/profile/profile.h"
 
-#include "../dos/internal.h"
+#include "toolkit/platform/dos/internal.h"
 
 #include <cerrno>
 #include <cstdio>

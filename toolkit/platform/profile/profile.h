@@ -4,7 +4,7 @@
 // an application, "key=value" lines follow; backslash escapes "\\", "\n", "\r", "\=" and "\]"
 // keep any text representable. Every write rewrites the file at once.
 #pragma once
-#include "../types.h"
+#include "toolkit/platform/types.h"
 
 // Predefined profile handles.
 constexpr HINI HINI_PROFILE = 0;                 // user then system profile (queries), user (writes)

@@ -1,11 +1,11 @@
 // The spooler's printer list, read from the profile each time it is asked for.
-#include "spool/spool.h"
+#include "toolkit/platform/spool/spool.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "profile/profile.h"
+#include "toolkit/platform/profile/profile.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // "port;driver.model;queue;..." separated by ";". Pages printed to a queue land in its print
 // folder (see DevEscape).
 #pragma once
-#include "types.h"
+#include "toolkit/platform/types.h"
 
 typedef ULONG SPLERR;
 constexpr SPLERR NERR_BufTooSmall = 2123;

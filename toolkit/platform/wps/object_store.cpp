@@ -1,7 +1,7 @@
 // The object store behind WinCreateObject.
-#include "wps.h"
+#include "toolkit/platform/wps/wps.h"
 
-#include "../dos/dos.h"
+#include "toolkit/platform/dos/dos.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,16 +11,16 @@
 
 namespace {
 
-constexpr const char* STORE_PATH = ":\\OS2\\WPOBJECTS.DAT";
-constexpr const char* STORE_HEADER = "TRELLIS-WPS 1";
-constexpr HOBJECT FIRST_HANDLE = 0x30001;
+constexpr const char* kStorePath = ":\\OS2\\WPOBJECTS.DAT";
+constexpr const char* kStoreHeader = "TRELLIS-WPS 1";
+constexpr HOBJECT kFirstHandle = 0x30001;
 
 // The system's own folders, which always exist.
-const char* const SYSTEM_FOLDERS[] = {
+const char* const kSystemFolders[] = {
     "<WP_DESKTOP>", "<WP_CONFIG>", "<WP_OS2SYS>", "<WP_PROGRAMSFOLDER>", "<WP_START>",
     "<WP_ASSISTANCE>", "<WP_TOOLS>", "<WP_PROMPTS>", "<WP_GAMES>", "<WP_NOWHERE>",
 };
-const char* const CLASSES[] = {"WPFolder", "WPProgram", "WPShadow", "WPDataFile", "WPUrl", "WPUrlFolder", "WPAbstract"};
+const char* const kClasses[] = {"WPFolder", "WPProgram", "WPShadow", "WPDataFile", "WPUrl", "WPUrlFolder", "WPAbstract"};
 
 std::mutex store_lock;
 
@@ -29,7 +29,7 @@ std::string store_os2_path() {
     char letter = 'C';
     if (DosQuerySysInfo(QSV_BOOT_DRIVE, QSV_BOOT_DRIVE, &drive, sizeof drive) == NO_ERROR && drive >= 1 && drive <= 26)
         letter = static_cast<char>('A' + drive - 1);
-    return std::string(1, letter) + STORE_PATH;
+    return std::string(1, letter) + kStorePath;
 }
 
 std::string escape(const std::string& s) {
@@ -87,7 +87,7 @@ bool read_store(const std::string& path, std::vector<WpsObject>& objects) {
         std::string line = text.substr(pos, end - pos);
         pos = end + 1;
         if (first) {
-            if (line != STORE_HEADER) return false;
+            if (line != kStoreHeader) return false;
             first = false;
             continue;
         }
@@ -109,7 +109,7 @@ bool read_store(const std::string& path, std::vector<WpsObject>& objects) {
 // A whole new store under a scratch name beside the old one, flushed, then put in its place
 // in one step: a reader, or a process killed at any moment, sees the old or the new store.
 bool write_store(const std::string& path, const std::vector<WpsObject>& objects) {
-    std::string text = std::string(STORE_HEADER) + "\n";
+    std::string text = std::string(kStoreHeader) + "\n";
     for (const auto& o : objects)
         text += std::to_string(o.handle) + "\t" + escape(o.class_name) + "\t" + escape(o.title) + "\t" +
                 escape(o.location) + "\t" + escape(o.object_id) + "\t" + escape(o.setup) + "\n";
@@ -185,7 +185,7 @@ std::string merge_setup(const std::string& old_setup, const std::string& changes
 bool location_exists(const std::vector<WpsObject>& objects, const std::string& location) {
     if (location.empty()) return false;
     if (location[0] == '<') {
-        for (const char* f : SYSTEM_FOLDERS)
+        for (const char* f : kSystemFolders)
             if (iequal(location, f)) return true;
         for (const auto& o : objects)
             if (iequal(o.object_id, location) && o.class_name == "WPFolder") return true;
@@ -210,7 +210,7 @@ bool wps_setup_value(const std::string& setup, const char* key, std::string& val
 
 HOBJECT WinCreateObject(PCSZ pszClassName, PCSZ pszTitle, PCSZ pszSetupString, PCSZ pszLocation, ULONG ulFlags) {
     std::string cls = pszClassName ? pszClassName : "";
-    if (std::none_of(std::begin(CLASSES), std::end(CLASSES), [&](const char* c) { return cls == c; })) return 0;
+    if (std::none_of(std::begin(kClasses), std::end(kClasses), [&](const char* c) { return cls == c; })) return 0;
     std::string title = pszTitle ? pszTitle : "", setup = pszSetupString ? pszSetupString : "";
     std::string location = pszLocation ? pszLocation : "";
     std::string id;
@@ -231,7 +231,7 @@ HOBJECT WinCreateObject(PCSZ pszClassName, PCSZ pszTitle, PCSZ pszSetupString, P
         store.objects.erase(existing);
     }
     if (!location_exists(store.objects, location)) return 0;
-    HOBJECT handle = FIRST_HANDLE;
+    HOBJECT handle = kFirstHandle;
     for (const auto& o : store.objects) handle = std::max(handle, o.handle + 1);
     store.objects.push_back({handle, cls, title, location, id, setup});
     return store.save() ? handle : 0;

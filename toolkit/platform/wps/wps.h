@@ -11,7 +11,7 @@
 // decimal, the class, the title, the location, the object id (empty when none) and the
 // setup string; within fields a backslash, tab, CR or LF is written as \\, \t, \r or \n.
 #pragma once
-#include "../types.h"
+#include "toolkit/platform/types.h"
 
 #include <string>
 #include <vector>

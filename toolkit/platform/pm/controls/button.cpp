@@ -2,9 +2,9 @@
 // radio buttons and their group, bitmap buttons ("#id" names the bitmap resource). A click
 // by mouse, space or Enter reaches the owner as PM sends it: push buttons post WM_COMMAND,
 // the others send WM_CONTROL with BN_CLICKED.
-#include "classes.h"
-#include "control_state.h"
-#include "look.h"
+#include "toolkit/platform/pm/controls/classes.h"
+#include "toolkit/platform/pm/controls/control_state.h"
+#include "toolkit/platform/pm/controls/look.h"
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -240,7 +240,7 @@ void set_hilite(HWND hwnd, Button& b, bool on) {
     redraw(hwnd);
 }
 
-MRESULT EXPENTRY_button(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT button_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Button* b = g_buttons.get(hwnd);
     if (!b && msg != WM_CREATE) return WinDefWindowProc(hwnd, msg, mp1, mp2);
     switch (msg) {
@@ -389,7 +389,7 @@ MRESULT EXPENTRY_button(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-void register_button(HAB hab) { WinRegisterClass(hab, WC_BUTTON, EXPENTRY_button, CS_PUBLIC | CS_SIZEREDRAW, 4); }
+void register_button(HAB hab) { WinRegisterClass(hab, WC_BUTTON, button_proc, CS_PUBLIC | CS_SIZEREDRAW, 4); }
 
 }  // namespace ctl
 

@@ -1,6 +1,6 @@
 // The registration entry of each control class, called by pm_register_system_controls.
 #pragma once
-#include "controls.h"
+#include "toolkit/platform/pm/controls/controls.h"
 
 namespace ctl {
 void register_static(HAB hab);

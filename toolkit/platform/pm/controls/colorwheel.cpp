@@ -1,9 +1,9 @@
 // The colour wheel ("ColorSelectClass"): hue round a circle and saturation outwards from
 // its centre, with a value (brightness) bar beside it. A colour set by CSM_SETRGB is kept
 // exactly; the user's changes are reported to the owner as CSN_RGBCHANGED, 0x00RRGGBB.
-#include "classes.h"
-#include "control_state.h"
-#include "look.h"
+#include "toolkit/platform/pm/controls/classes.h"
+#include "toolkit/platform/pm/controls/control_state.h"
+#include "toolkit/platform/pm/controls/look.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -152,7 +152,7 @@ void track(HWND hwnd, Wheel& w, POINTL p) {
     changed_by_user(hwnd, w);
 }
 
-MRESULT EXPENTRY_wheel(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT wheel_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Wheel* w = g_wheels.get(hwnd);
     if (!w && msg != WM_CREATE) return WinDefWindowProc(hwnd, msg, mp1, mp2);
     switch (msg) {
@@ -225,6 +225,6 @@ MRESULT EXPENTRY_wheel(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-void register_colorwheel(HAB hab) { WinRegisterClass(hab, WC_COLORSELECT, EXPENTRY_wheel, CS_PUBLIC | CS_SIZEREDRAW, 4); }
+void register_colorwheel(HAB hab) { WinRegisterClass(hab, WC_COLORSELECT, wheel_proc, CS_PUBLIC | CS_SIZEREDRAW, 4); }
 
 }  // namespace ctl

@@ -2,9 +2,9 @@
 // below it inside the combo box's own window, or stays open (CBS_SIMPLE). The combo box
 // answers the list box messages by handing them to its list, and tells its owner of
 // typing (CBN_EFCHANGE) and of list choices (CBN_LBSELECT).
-#include "classes.h"
-#include "control_state.h"
-#include "look.h"
+#include "toolkit/platform/pm/controls/classes.h"
+#include "toolkit/platform/pm/controls/control_state.h"
+#include "toolkit/platform/pm/controls/look.h"
 #include <algorithm>
 
 namespace ctl {
@@ -70,7 +70,7 @@ void move_selection(HWND hwnd, Combo& c, int step) {
     WinSendMsg(c.list, LM_SETTOPINDEX, MPFROMSHORT(static_cast<USHORT>(next)), 0);
 }
 
-MRESULT EXPENTRY_combo(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+MRESULT combo_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 void paint(HWND hwnd, Combo& c) {
     look::Paint p(hwnd);
@@ -80,7 +80,7 @@ void paint(HWND hwnd, Combo& c) {
     LONG eh = std::min<LONG>(entry_height(hwnd), r.yTop);
     // Below a closed list the combo box shows the default background, unless a subclass
     // has taken that part over (it paints it before this procedure runs).
-    bool subclassed = reinterpret_cast<PFNWP>(WinQueryWindowPtr(hwnd, QWP_PFNWP)) != EXPENTRY_combo;
+    bool subclassed = reinterpret_cast<PFNWP>(WinQueryWindowPtr(hwnd, QWP_PFNWP)) != combo_proc;
     if (!c.dropped && !subclassed) look::fill(hps, look::rect(0, 0, r.xRight, r.yTop - eh), look::kFace);
     RECTL b = look::rect(r.xRight - button_width(hwnd), r.yTop - eh, r.xRight, r.yTop);
     look::fill(hps, b, look::kFace);
@@ -96,7 +96,7 @@ bool in_button(HWND hwnd, POINTL p) {
 
 bool is_list_message(ULONG msg) { return msg >= LM_QUERYITEMCOUNT && msg <= LM_DELETEALL; }
 
-MRESULT EXPENTRY_combo(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT combo_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Combo* c = g_combos.get(hwnd);
     if (!c && msg != WM_CREATE) return WinDefWindowProc(hwnd, msg, mp1, mp2);
     if (c && is_list_message(msg)) return WinSendMsg(c->list, msg, mp1, mp2);
@@ -239,6 +239,6 @@ MRESULT EXPENTRY_combo(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-void register_combobox(HAB hab) { WinRegisterClass(hab, WC_COMBOBOX, EXPENTRY_combo, CS_PUBLIC | CS_SIZEREDRAW | CS_CLIPCHILDREN, 4); }
+void register_combobox(HAB hab) { WinRegisterClass(hab, WC_COMBOBOX, combo_proc, CS_PUBLIC | CS_SIZEREDRAW | CS_CLIPCHILDREN, 4); }
 
 }  // namespace ctl

@@ -4,9 +4,9 @@
 // it; a record of another container is refused. Workspace coordinates, used by
 // CM_QUERYRECORDRECT and CM_QUERYVIEWPORTRECT with CMA_WORKSPACE, have their origin at the
 // bottom left of the whole laid-out content.
-#include "classes.h"
-#include "control_state.h"
-#include "look.h"
+#include "toolkit/platform/pm/controls/classes.h"
+#include "toolkit/platform/pm/controls/control_state.h"
+#include "toolkit/platform/pm/controls/look.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The window-parameter and clipboard helpers shared by the control classes.
-#include "control_state.h"
-#include "dos/dos.h"
+#include "toolkit/platform/pm/controls/control_state.h"
+#include "toolkit/platform/dos/dos.h"
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>

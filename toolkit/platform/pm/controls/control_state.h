@@ -2,7 +2,7 @@
 // (word 0 belongs to the application), the owner notifications, and the window text
 // that reaches a control through the window-parameter messages.
 #pragma once
-#include "controls.h"
+#include "toolkit/platform/pm/controls/controls.h"
 #include <memory>
 #include <mutex>
 #include <string>

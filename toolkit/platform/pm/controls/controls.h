@@ -4,7 +4,7 @@
 // Message parameters follow the window manager's packing: 16-bit halves of an MPARAM are
 // built with MPFROM2SHORT and read with SHORT1FROMMP / SHORT2FROMMP.
 #pragma once
-#include "../pm.h"
+#include "toolkit/platform/pm/pm.h"
 
 // ---- Class names --------------------------------------------------------------------------
 // The system classes (WC_BUTTON "#3" ...) are named in pm.h.

@@ -1,9 +1,9 @@
 // WC_ENTRYFIELD "#6": one line of editable text with a cursor and a selection that follow
 // the mouse and the keys, horizontal scrolling, a text limit (32 characters until
 // EM_SETTEXTLIMIT), hidden text for passwords, and the clipboard.
-#include "classes.h"
-#include "control_state.h"
-#include "look.h"
+#include "toolkit/platform/pm/controls/classes.h"
+#include "toolkit/platform/pm/controls/control_state.h"
+#include "toolkit/platform/pm/controls/look.h"
 #include <algorithm>
 #include <cctype>
 
@@ -291,7 +291,7 @@ void paint(HWND hwnd, Entry& e) {
     }
 }
 
-MRESULT EXPENTRY_entry(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT entry_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Entry* e = g_entries.get(hwnd);
     if (!e && msg != WM_CREATE) return WinDefWindowProc(hwnd, msg, mp1, mp2);
     switch (msg) {
@@ -430,6 +430,6 @@ MRESULT EXPENTRY_entry(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-void register_entryfield(HAB hab) { WinRegisterClass(hab, WC_ENTRYFIELD, EXPENTRY_entry, CS_PUBLIC | CS_SIZEREDRAW, 4); }
+void register_entryfield(HAB hab) { WinRegisterClass(hab, WC_ENTRYFIELD, entry_proc, CS_PUBLIC | CS_SIZEREDRAW, 4); }
 
 }  // namespace ctl

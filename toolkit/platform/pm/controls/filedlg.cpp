@@ -2,11 +2,11 @@
 // filter (or file name) of szFullFile, lists the drives of the drive map, the directories
 // and the matching files, and ends with DID_OK and the full name in szFullFile, or with
 // DID_CANCEL. Every part is an ordinary control, usable by mouse and keys.
-#include "classes.h"
-#include "control_state.h"
-#include "dos/dos.h"
-#include "look.h"
-#include "modal_dialog.h"
+#include "toolkit/platform/pm/controls/classes.h"
+#include "toolkit/platform/pm/controls/control_state.h"
+#include "toolkit/platform/dos/dos.h"
+#include "toolkit/platform/pm/controls/look.h"
+#include "toolkit/platform/pm/controls/modal_dialog.h"
 #include <algorithm>
 #include <cctype>
 #include <cstring>

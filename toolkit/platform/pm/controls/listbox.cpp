@@ -1,9 +1,9 @@
 // WC_LISTBOX "#7": a list of text items with single or multiple selection, a selection
 // cursor, a vertical scroll bar, keyboard and mouse selection, and the LN_* notifications.
 // Indexes travel as 16-bit values; the LIT_* specials are negative.
-#include "classes.h"
-#include "control_state.h"
-#include "look.h"
+#include "toolkit/platform/pm/controls/classes.h"
+#include "toolkit/platform/pm/controls/control_state.h"
+#include "toolkit/platform/pm/controls/look.h"
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -278,7 +278,7 @@ void paint(HWND hwnd, List& l) {
     if (l.focus && count(l) == 0) look::focus_frame(hps, look::inset(area, 1));
 }
 
-MRESULT EXPENTRY_list(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT list_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     List* l = g_lists.get(hwnd);
     if (!l && msg != WM_CREATE) return WinDefWindowProc(hwnd, msg, mp1, mp2);
     switch (msg) {
@@ -447,6 +447,6 @@ MRESULT EXPENTRY_list(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-void register_listbox(HAB hab) { WinRegisterClass(hab, WC_LISTBOX, EXPENTRY_list, CS_PUBLIC | CS_SIZEREDRAW, 4); }
+void register_listbox(HAB hab) { WinRegisterClass(hab, WC_LISTBOX, list_proc, CS_PUBLIC | CS_SIZEREDRAW, 4); }
 
 }  // namespace ctl

@@ -1,5 +1,5 @@
 // The shared painting primitives of the control classes.
-#include "look.h"
+#include "toolkit/platform/pm/controls/look.h"
 #include <algorithm>
 
 namespace ctl::look {

@@ -2,7 +2,7 @@
 // bevels, a dotted focus frame, greyed text when disabled. Colours are RGB values
 // (0x00RRGGBB); every presentation space handed out here is switched to RGB colours.
 #pragma once
-#include "controls.h"
+#include "toolkit/platform/pm/controls/controls.h"
 #include <string>
 #include <string_view>
 

@@ -5,9 +5,9 @@
 // is reported with WM_MENUEND. From the keyboard: the frame hands an action bar F10 and Alt
 // alone (MM_STARTMENUMODE) and Alt+mnemonic (WM_TRANSLATEACCEL); in menu mode the arrows,
 // Enter, Esc and the items' mnemonic letters work the open menus.
-#include "classes.h"
-#include "control_state.h"
-#include "look.h"
+#include "toolkit/platform/pm/controls/classes.h"
+#include "toolkit/platform/pm/controls/control_state.h"
+#include "toolkit/platform/pm/controls/look.h"
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -697,7 +697,7 @@ MRESULT item_id_at(const Menu& m, MPARAM mp1) {
     return m.items[static_cast<size_t>(i)].id;
 }
 
-MRESULT EXPENTRY_menu(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT menu_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Menu* m = g_menus.get(hwnd);
     // Never handed to the parent: the frame that offered it would offer it back.
     if (msg == WM_TRANSLATEACCEL) return m ? translate_mnemonic(hwnd, *m, static_cast<PQMSG>(PVOIDFROMMP(mp1))) : FALSE;
@@ -776,7 +776,7 @@ MRESULT EXPENTRY_menu(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-void register_menu(HAB hab) { WinRegisterClass(hab, WC_MENU, EXPENTRY_menu, CS_PUBLIC | CS_SIZEREDRAW | CS_SAVEBITS, 4); }
+void register_menu(HAB hab) { WinRegisterClass(hab, WC_MENU, menu_proc, CS_PUBLIC | CS_SIZEREDRAW | CS_SAVEBITS, 4); }
 
 }  // namespace ctl
 

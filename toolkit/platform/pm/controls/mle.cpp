@@ -2,9 +2,9 @@
 // export through a caller's buffer in three line-end formats, search and replace, scroll
 // bars, the wheel and the keyboard. Insertion points (IPT) are offsets into the text,
 // where a line end is the one character '\n'.
-#include "classes.h"
-#include "control_state.h"
-#include "look.h"
+#include "toolkit/platform/pm/controls/classes.h"
+#include "toolkit/platform/pm/controls/control_state.h"
+#include "toolkit/platform/pm/controls/look.h"
 #include <algorithm>
 #include <array>
 #include <cctype>

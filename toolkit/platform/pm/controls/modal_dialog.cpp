@@ -1,8 +1,8 @@
 // The frame, client and modal loop shared by the message box and the file dialog.
-#include "modal_dialog.h"
-#include "classes.h"
-#include "control_state.h"
-#include "look.h"
+#include "toolkit/platform/pm/controls/modal_dialog.h"
+#include "toolkit/platform/pm/controls/classes.h"
+#include "toolkit/platform/pm/controls/control_state.h"
+#include "toolkit/platform/pm/controls/look.h"
 #include <algorithm>
 #include <vector>
 
@@ -21,7 +21,7 @@ ModalDialog* dialog_of(HWND hwnd) {
     return it == g_dialogs.end() ? nullptr : it->second;
 }
 
-MRESULT EXPENTRY_client(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT dialog_client_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     ModalDialog* d = dialog_of(hwnd);
     if (d && d->handler) {
         MRESULT r = 0;
@@ -40,7 +40,7 @@ MRESULT EXPENTRY_client(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 // The frame of a dialog that must stay where it is refuses to be moved.
-MRESULT EXPENTRY_frame(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT dialog_frame_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     PFNWP old = nullptr;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
@@ -61,7 +61,7 @@ MRESULT EXPENTRY_frame(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-void register_dialog_frame(HAB hab) { WinRegisterClass(hab, kClientClass, EXPENTRY_client, CS_SIZEREDRAW | CS_CLIPCHILDREN, 4); }
+void register_dialog_frame(HAB hab) { WinRegisterClass(hab, kClientClass, dialog_client_proc, CS_SIZEREDRAW | CS_CLIPCHILDREN, 4); }
 
 bool create_modal_dialog(ModalDialog& d, HWND owner, const char* title, LONG cx, LONG cy) {
     d.owner = (owner == HWND_DESKTOP || owner == HWND_OBJECT) ? 0 : owner;
@@ -77,7 +77,7 @@ bool create_modal_dialog(ModalDialog& d, HWND owner, const char* title, LONG cx,
         g_dialogs[client] = &d;
         g_dialogs[frame] = &d;
     }
-    PFNWP old = WinSubclassWindow(frame, EXPENTRY_frame);
+    PFNWP old = WinSubclassWindow(frame, dialog_frame_proc);
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         g_frame_procs[frame] = old;

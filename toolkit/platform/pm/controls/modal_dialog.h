@@ -2,7 +2,7 @@
 // title bar and a dialog client that forwards its messages to a handler, and the message
 // loop that runs on the calling thread until the dialog is dismissed.
 #pragma once
-#include "controls.h"
+#include "toolkit/platform/pm/controls/controls.h"
 #include <functional>
 
 namespace ctl {

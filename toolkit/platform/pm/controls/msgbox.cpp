@@ -1,10 +1,10 @@
 // WinMessageBox: a modal box on the calling thread with an icon, the text wrapped to fit
 // the screen and one of the MB_* button sets. Its buttons are ordinary button windows
 // with their texts, so that automation finds and presses them like a person.
-#include "classes.h"
-#include "control_state.h"
-#include "look.h"
-#include "modal_dialog.h"
+#include "toolkit/platform/pm/controls/classes.h"
+#include "toolkit/platform/pm/controls/control_state.h"
+#include "toolkit/platform/pm/controls/look.h"
+#include "toolkit/platform/pm/controls/modal_dialog.h"
 #include <algorithm>
 #include <vector>
 

@@ -2,9 +2,9 @@
 // a window per page, which the notebook shows in its page area while that page is on top.
 // Turning a page tells the owner twice: BKN_PAGESELECTEDPENDING (it may refuse by zeroing
 // ulPageIdNew) and BKN_PAGESELECTED.
-#include "classes.h"
-#include "control_state.h"
-#include "look.h"
+#include "toolkit/platform/pm/controls/classes.h"
+#include "toolkit/platform/pm/controls/control_state.h"
+#include "toolkit/platform/pm/controls/look.h"
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -189,7 +189,7 @@ void paint(HWND hwnd, Book& b) {
     }
 }
 
-MRESULT EXPENTRY_book(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT book_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Book* b = g_books.get(hwnd);
     if (!b && msg != WM_CREATE) return WinDefWindowProc(hwnd, msg, mp1, mp2);
     switch (msg) {
@@ -354,6 +354,6 @@ MRESULT EXPENTRY_book(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-void register_notebook(HAB hab) { WinRegisterClass(hab, WC_NOTEBOOK, EXPENTRY_book, CS_PUBLIC | CS_SIZEREDRAW | CS_CLIPCHILDREN, 4); }
+void register_notebook(HAB hab) { WinRegisterClass(hab, WC_NOTEBOOK, book_proc, CS_PUBLIC | CS_SIZEREDRAW | CS_CLIPCHILDREN, 4); }
 
 }  // namespace ctl

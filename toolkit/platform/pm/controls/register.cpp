@@ -1,6 +1,6 @@
 // Registers the standard control classes with the window manager at start-up, and the
 // colour wheel when its module is loaded.
-#include "classes.h"
+#include "toolkit/platform/pm/controls/classes.h"
 #include <cctype>
 #include <cstring>
 #include <string>

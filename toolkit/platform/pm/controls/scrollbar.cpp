@@ -1,9 +1,9 @@
 // WC_SCROLLBAR "#8": arrows, a shaft and a thumb that report the user's scrolling to the
 // owner as WM_VSCROLL / WM_HSCROLL (mp2: position and SB_* command). The owner decides
 // the new position and sets it with SBM_SETPOS; only a dragged thumb moves by itself.
-#include "classes.h"
-#include "control_state.h"
-#include "look.h"
+#include "toolkit/platform/pm/controls/classes.h"
+#include "toolkit/platform/pm/controls/control_state.h"
+#include "toolkit/platform/pm/controls/look.h"
 #include <algorithm>
 
 namespace ctl {
@@ -136,7 +136,7 @@ void track_thumb(HWND hwnd, Scroll& s, POINTL p) {
     report(hwnd, SB_SLIDERTRACK, pos);
 }
 
-MRESULT EXPENTRY_scroll(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT scroll_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Scroll* s = g_scrolls.get(hwnd);
     if (!s && msg != WM_CREATE) return WinDefWindowProc(hwnd, msg, mp1, mp2);
     switch (msg) {
@@ -254,6 +254,6 @@ MRESULT EXPENTRY_scroll(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-void register_scrollbar(HAB hab) { WinRegisterClass(hab, WC_SCROLLBAR, EXPENTRY_scroll, CS_PUBLIC | CS_SIZEREDRAW, 4); }
+void register_scrollbar(HAB hab) { WinRegisterClass(hab, WC_SCROLLBAR, scroll_proc, CS_PUBLIC | CS_SIZEREDRAW, 4); }
 
 }  // namespace ctl

@@ -1,9 +1,9 @@
 // WC_SLIDER "#38": an arm on a shaft, positioned in increments of its scale or in pixels
 // along the shaft. The user drags or clicks it (unless SLS_READONLY); the owner hears
 // SLN_SLIDERTRACK while it moves and SLN_CHANGE when it settles.
-#include "classes.h"
-#include "control_state.h"
-#include "look.h"
+#include "toolkit/platform/pm/controls/classes.h"
+#include "toolkit/platform/pm/controls/control_state.h"
+#include "toolkit/platform/pm/controls/look.h"
 #include <algorithm>
 #include <cmath>
 
@@ -140,7 +140,7 @@ void paint(HWND hwnd, Slider& s) {
     if (s.focus && !readonly(hwnd)) look::focus_frame(hps, band);
 }
 
-MRESULT EXPENTRY_slider(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT slider_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Slider* s = g_sliders.get(hwnd);
     if (!s && msg != WM_CREATE) return WinDefWindowProc(hwnd, msg, mp1, mp2);
     switch (msg) {
@@ -258,6 +258,6 @@ MRESULT EXPENTRY_slider(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-void register_slider(HAB hab) { WinRegisterClass(hab, WC_SLIDER, EXPENTRY_slider, CS_PUBLIC | CS_SIZEREDRAW, 4); }
+void register_slider(HAB hab) { WinRegisterClass(hab, WC_SLIDER, slider_proc, CS_PUBLIC | CS_SIZEREDRAW, 4); }
 
 }  // namespace ctl

@@ -1,9 +1,9 @@
 // WC_SPINBUTTON "#32": an entry field child with up and down arrows beside it, spinning a
 // number between limits (or through an array of texts). Arrows, the Up and Down keys and
 // typing all reach the owner as SPBN_* notifications.
-#include "classes.h"
-#include "control_state.h"
-#include "look.h"
+#include "toolkit/platform/pm/controls/classes.h"
+#include "toolkit/platform/pm/controls/control_state.h"
+#include "toolkit/platform/pm/controls/look.h"
 #include <algorithm>
 #include <cctype>
 #include <mutex>
@@ -32,7 +32,7 @@ Instances<Spin> g_spins;
 std::mutex g_entry_mutex;
 std::unordered_map<HWND, PFNWP> g_entry_procs;
 
-MRESULT EXPENTRY_numeric_entry(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT numeric_entry_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     PFNWP next = nullptr;
     {
         std::lock_guard<std::mutex> lock(g_entry_mutex);
@@ -114,7 +114,7 @@ void paint(HWND hwnd, Spin& s) {
     }
 }
 
-MRESULT EXPENTRY_spin(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT spin_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Spin* s = g_spins.get(hwnd);
     if (!s && msg != WM_CREATE) return WinDefWindowProc(hwnd, msg, mp1, mp2);
     switch (msg) {
@@ -128,7 +128,7 @@ MRESULT EXPENTRY_spin(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         s->entry = WinCreateWindow(hwnd, WC_ENTRYFIELD, "", es, 0, 0, 0, 0, hwnd, HWND_TOP, kEntryId, nullptr, nullptr);
         if ((style & SPBS_NUMERICONLY) && s->entry) {
             std::lock_guard<std::mutex> lock(g_entry_mutex);
-            g_entry_procs[s->entry] = WinSubclassWindow(s->entry, EXPENTRY_numeric_entry);
+            g_entry_procs[s->entry] = WinSubclassWindow(s->entry, numeric_entry_proc);
         }
         show_value(*s);
         return 0;
@@ -280,6 +280,6 @@ MRESULT EXPENTRY_spin(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-void register_spinbutton(HAB hab) { WinRegisterClass(hab, WC_SPINBUTTON, EXPENTRY_spin, CS_PUBLIC | CS_SIZEREDRAW | CS_CLIPCHILDREN, 4); }
+void register_spinbutton(HAB hab) { WinRegisterClass(hab, WC_SPINBUTTON, spin_proc, CS_PUBLIC | CS_SIZEREDRAW | CS_CLIPCHILDREN, 4); }
 
 }  // namespace ctl

@@ -1,8 +1,8 @@
 // WC_STATIC "#5": texts with DT_* alignment and word break, group boxes with their title in
 // the frame line, bitmaps and icons set with SM_SETHANDLE, and filled or framed rectangles.
-#include "classes.h"
-#include "control_state.h"
-#include "look.h"
+#include "toolkit/platform/pm/controls/classes.h"
+#include "toolkit/platform/pm/controls/control_state.h"
+#include "toolkit/platform/pm/controls/look.h"
 #include <algorithm>
 #include <cstdlib>
 
@@ -92,7 +92,7 @@ void load_named_image(HWND hwnd, Static& s) {
     }
 }
 
-MRESULT EXPENTRY_static(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+MRESULT static_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Static* s = g_statics.get(hwnd);
     switch (msg) {
     case WM_CREATE:
@@ -138,6 +138,6 @@ MRESULT EXPENTRY_static(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-void register_static(HAB hab) { WinRegisterClass(hab, WC_STATIC, EXPENTRY_static, CS_PUBLIC | CS_SIZEREDRAW, 4); }
+void register_static(HAB hab) { WinRegisterClass(hab, WC_STATIC, static_proc, CS_PUBLIC | CS_SIZEREDRAW, 4); }
 
 }  // namespace ctl
