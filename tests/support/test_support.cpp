@@ -132,12 +132,14 @@ bool have_program(const char* name) {
 }
 
 int xdotool(const std::string& disp, const std::string& what) {
-    std::string focus = "DISPLAY=" + disp + " xdotool search --sync --name 'Trellis' windowfocus --sync >/dev/null 2>&1";
+    // The SDL window is the only named one on a server of the test's own; its title is the
+    // frontmost frame's, whatever that is.
+    std::string focus = "DISPLAY=" + disp + " xdotool search --sync --name . windowfocus --sync >/dev/null 2>&1";
     if (std::system(focus.c_str()) == 0) std::system("sleep 0.5");
     return std::system(("DISPLAY=" + disp + " xdotool " + what).c_str());
 }
 
-VirtualDisplay::VirtualDisplay() {
+VirtualDisplay::VirtualDisplay(const std::string& screen) {
     if (!have_program("Xvfb")) {
         why_ = "Xvfb is not installed";
         return;
@@ -152,7 +154,7 @@ VirtualDisplay::VirtualDisplay() {
         return;
     }
     std::string disp = ":" + std::to_string(n);
-    pid_ = start_program({"Xvfb", disp, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, dir_.path() / "xvfb.out",
+    pid_ = start_program({"Xvfb", disp, "-screen", "0", screen, "-nolisten", "tcp"}, {}, dir_.path() / "xvfb.out",
                          dir_.path() / "xvfb.err");
     fs::path sock = "/tmp/.X11-unix/X" + std::to_string(n);
     for (int i = 0; i < 200 && !fs::exists(sock); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));

@@ -70,7 +70,8 @@ int xdotool(const std::string& disp, const std::string& what);
 // could not be started (why says why). Stopped when the object goes away.
 class VirtualDisplay {
 public:
-    VirtualDisplay();
+    // `screen` is Xvfb's WIDTHxHEIGHTxDEPTH.
+    explicit VirtualDisplay(const std::string& screen = "1280x1024x24");
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;

@@ -70,7 +70,7 @@ public:
         out->x = s.x, out->y = s.y, out->cx = s.cx, out->cy = s.cy;
         return true;
     }
-    void move_up(HWND h, LONG dy) {
+    void move_by(HWND h, LONG dy) {
         Slot& s = geometry(h);
         if (!s.valid) return;
         s.y += dy;
@@ -83,10 +83,11 @@ public:
         work.swap(slots_);
         std::fill(index_.begin(), index_.end(), 0);
         raises_ = 0;
-        apply_stacked(work);
+        std::vector<SWP> moves = stacked(work);
         for (const Slot& s : work)
             if (s.valid && !s.raised && (s.x != s.x0 || s.y != s.y0 || s.cx != s.cx0 || s.cy != s.cy0))
-                WinSetWindowPos(s.hwnd, 0, s.x, s.y, s.cx, s.cy, s.fl);
+                moves.push_back(SWP{s.fl, s.cy, s.cx, s.y, s.x, 0, s.hwnd, 0, 0});
+        if (!moves.empty()) WinSetMultWindowPos(g.hab, moves.data(), (ULONG)moves.size());
     }
 
 private:
@@ -106,7 +107,7 @@ private:
     // Windows put on top one after another end with the last on top: each parent's raised
     // children go in from the top down, each below the one before, which leaves a stacking
     // that is already right as it is.
-    static void apply_stacked(std::vector<Slot>& work) {
+    static std::vector<SWP> stacked(const std::vector<Slot>& work) {
         struct Raised {
             HWND parent;
             unsigned when;
@@ -118,11 +119,14 @@ private:
         std::sort(raised.begin(), raised.end(), [](const Raised& a, const Raised& b) {
             return a.parent != b.parent ? a.parent < b.parent : a.when > b.when;
         });
+        std::vector<SWP> moves;
+        moves.reserve(raised.size() + 16);
         for (size_t i = 0; i < raised.size(); ++i) {
             const Slot& s = *raised[i].s;
             HWND behind = i > 0 && raised[i - 1].parent == raised[i].parent ? raised[i - 1].s->hwnd : HWND_TOP;
-            WinSetWindowPos(s.hwnd, behind, s.x, s.y, s.cx, s.cy, s.fl | SWP_ZORDER);
+            moves.push_back(SWP{s.fl | SWP_ZORDER, s.cy, s.cx, s.y, s.x, behind, s.hwnd, 0, 0});
         }
+        return moves;
     }
 
     void store(Slot& s, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
@@ -234,7 +238,7 @@ void place(Plan& plan, int hb, HWND hwnd, int x, int y, int w, int h) {
     for (int i = 0; i < s->count; ++i) {
         HWND c = s->items[i].hwnd;
         if (HWND wrapper = plan.combo_wrapper(c)) c = wrapper;
-        plan.move_up(c, h - old);
+        plan.move_by(c, h - old);
     }
 }
 

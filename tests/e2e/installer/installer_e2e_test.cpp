@@ -378,7 +378,7 @@ TEST_F(DemoInstaller, UnderXvfbEveryPageIsClickedWithRealXEvents) {
             int cx = 0, cy = 0;
             ASSERT_TRUE(centre_of(tree, button, 768, cx, cy));
             std::string click = "DISPLAY=" + x.name() +
-                                " xdotool search --sync --name '^Trellis$' mousemove --window %1 " + std::to_string(cx) +
+                                " xdotool mousemove --window $(DISPLAY=" + x.name() + " xdotool search --sync --pid " + std::to_string(pid) + " | head -n 1) " + std::to_string(cx) +
                                 " " + std::to_string(cy) + " click 1 >/dev/null 2>&1";
             ASSERT_EQ(std::system(click.c_str()), 0);
         }

@@ -140,13 +140,13 @@ TEST(SampleE2E, SdlUnderXvfbTakesRealClicksAndKeys) {
     ASSERT_TRUE(wait_for_file_text(dir.path() / "err.txt", "ready for the click", 30)) << read_file(dir.path() / "err.txt");
     // The sample's client centre in desktop pixels from the top left: the SDL window shows the
     // desktop one to one on a screen this large.
-    std::string click = "DISPLAY=" + disp +
-                        " xdotool search --sync --name '^Trellis$' windowactivate --sync mousemove --window %1 340 498 "
+    std::string click = "w=$(DISPLAY=" + disp +
+                        " xdotool search --sync --pid " + std::to_string(app) + " | head -n 1) && DISPLAY=" + disp + " xdotool windowactivate --sync $w mousemove --window $w 340 498 "
                         "click 1 >" + (dir.path() / "xdotool.out").string() + " 2>&1";
     int rc = std::system(click.c_str());
     if (rc != 0) {
         // Without a window manager activation can fail; move and click without it.
-        std::string plain = "DISPLAY=" + disp + " xdotool search --sync --name '^Trellis$' mousemove --window %1 340 498 click 1";
+        std::string plain = "w=$(DISPLAY=" + disp + " xdotool search --sync --pid " + std::to_string(app) + " | head -n 1) && DISPLAY=" + disp + " xdotool mousemove --window $w 340 498 click 1";
         rc = std::system(plain.c_str());
     }
     EXPECT_EQ(rc, 0) << read_file(dir.path() / "xdotool.out");

@@ -262,7 +262,7 @@ TEST(SetupScripts, UnderXTheErrorBoxIsAnsweredWithARealKeyPress) {
                              "exit 99"},
                             {"TRELLIS_DISPLAY=sdl", "DISPLAY=" + x.name()});
     ASSERT_TRUE(wait_for_file_text(setup.folder() / "err.txt", "ready for the key", 40)) << setup.err();
-    std::string key = "DISPLAY=" + x.name() + " xdotool search --sync --name '^Trellis$' windowfocus --sync key Return"
+    std::string key = "DISPLAY=" + x.name() + " xdotool windowfocus --sync $(DISPLAY=" + x.name() + " xdotool search --sync --pid " + std::to_string(pid) + " | head -n 1) key Return"
                       " >/dev/null 2>&1 || DISPLAY=" + x.name() + " xdotool key Return";
     EXPECT_EQ(std::system(key.c_str()), 0);
     EXPECT_EQ(wait_program(pid, 60), 255) << setup.err();

@@ -78,6 +78,41 @@ TEST_F(Geometry, RequestsThatChangeNothingSendNothing) {
     }
 }
 
+// Several requests at once go in order, each against what those before it did, and those
+// that change nothing are heard of by no one.
+TEST_F(Geometry, MultiplePositionsGoInOrder) {
+    HWND parent = child(HWND_OBJECT, 0, 0, 200, 200);
+    HWND b = child(parent, 0, 0, 10, 10);
+    HWND a = child(parent, 20, 0, 10, 10);
+    HWND x = child(parent, 40, 0, 10, 10);  // stacking from the top: x, a, b
+    SWP swp[] = {
+        {SWP_MOVE | SWP_SIZE, 10, 10, 0, 40, 0, x, 0, 0},  // where it is
+        {SWP_ZORDER, 0, 0, 0, 0, HWND_TOP, a, 0, 0},
+        // Behind a, as b already was before a went to the top: it moves all the same.
+        {SWP_ZORDER, 0, 0, 0, 0, a, b, 0, 0},
+        {SWP_SIZE, 30, 30, 0, 0, 0, b, 0, 0},
+    };
+    take_log();
+    EXPECT_TRUE(WinSetMultWindowPos(hab, swp, 4));
+    auto heard = only(take_log(), {WM_ADJUSTWINDOWPOS, WM_WINDOWPOSCHANGED, WM_SIZE});
+    EXPECT_EQ(heard, (std::vector<std::pair<HWND, ULONG>>{{a, WM_WINDOWPOSCHANGED},
+                                                          {b, WM_WINDOWPOSCHANGED},
+                                                          {b, WM_ADJUSTWINDOWPOS},
+                                                          {b, WM_WINDOWPOSCHANGED},
+                                                          {b, WM_SIZE}}));
+    EXPECT_EQ(WinQueryWindow(parent, QW_TOP), a);
+    EXPECT_EQ(WinQueryWindow(a, QW_NEXT), b);
+    EXPECT_EQ(WinQueryWindow(b, QW_NEXT), x);
+    RECTL r{};
+    WinQueryWindowRect(b, &r);
+    EXPECT_EQ(r.xRight, 30);
+    SWP bad[] = {{SWP_MOVE, 0, 0, 1, 1, 0, 0x42424242, 0, 0}, {SWP_MOVE, 0, 0, 5, 5, 0, x, 0, 0}};
+    EXPECT_FALSE(WinSetMultWindowPos(hab, bad, 2)) << "a window that does not exist";
+    SWP now{};
+    WinQueryWindowPos(x, &now);
+    EXPECT_EQ(now.x, 5) << "the others are placed all the same";
+}
+
 TEST_F(Geometry, SizeMessageCarriesOldAndNewSizes) {
     HWND w = child(HWND_OBJECT, 0, 0, 30, 40);
     take_log();

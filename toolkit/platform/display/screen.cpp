@@ -63,7 +63,7 @@ ScreenBuffer& screen_buffer() {
         SIZEL s = screen_size();
         b->width = s.cx;
         b->height = s.cy;
-        b->pixels.assign(static_cast<size_t>(s.cx) * s.cy, 0x00808080u);
+        b->pixels.assign(static_cast<size_t>(s.cx) * s.cy, kDesktopColour);
         return b;
     }();
     return *buf;
@@ -74,10 +74,13 @@ void screen_damage(const RECTL& r) {
     RECTL c = rect_intersection(r, RECTL{0, 0, s.cx, s.cy});
     if (rect_empty(c)) return;
     DamageState& d = damage_state();
-    std::lock_guard<std::mutex> g(d.lock);
-    // Many tiny damages (text, lines) would make the region long; past a limit keep its bounds.
-    d.pending.unite(c);
-    if (d.pending.rects().size() > 64) d.pending = Region(d.pending.bounds());
+    {
+        std::lock_guard<std::mutex> g(d.lock);
+        // Many tiny damages (text, lines) would make the region long; past a limit keep its bounds.
+        d.pending.unite(c);
+        if (d.pending.rects().size() > 64) d.pending = Region(d.pending.bounds());
+    }
+    display_wake();
 }
 
 Region screen_take_damage() {

@@ -34,6 +34,10 @@ struct ScreenBuffer {
 // life of the process once the screen exists.
 SIZEL screen_size();
 
+// The desktop's one colour (0x00RRGGBB): the screen starts in it, and the window manager
+// paints it wherever a change uncovers the desktop.
+constexpr std::uint32_t kDesktopColour = 0x008080;
+
 // The framebuffer; create on first use. Hold screen_lock() while reading or writing pixels.
 ScreenBuffer& screen_buffer();
 std::mutex& screen_lock();
@@ -58,14 +62,25 @@ std::uint32_t screen_pixel(LONG x, LONG y);
 // Saves a desktop rectangle (the whole desktop when r is null) as a PNG file. True on success.
 bool screen_save_png(const std::string& path, const RECTL* r = nullptr);
 
-// The back end. display_start() chooses TRELLIS_DISPLAY: "sdl" shows the desktop in an SDL2
-// window; "headless" keeps it in memory. Unset means sdl when a display is available
-// ($DISPLAY or $WAYLAND_DISPLAY), else headless. Safe to call more than once; the first
-// window presentation space calls it, and it starts the script driver when one is asked for.
+// The back end (display/backend.h). display_start() chooses TRELLIS_DISPLAY once: "sdl" shows
+// the desktop in an SDL2 window; "headless" keeps it in memory. Unset means sdl when a display
+// is available ($DISPLAY or $WAYLAND_DISPLAY), else headless; sdl without a usable display
+// falls back to headless and says so. Safe to call more than once; the first window
+// presentation space calls it.
 enum class DisplayKind { headless, sdl };
 void display_start();
 DisplayKind display_kind();
-// Stops the back end's thread (at process end; also safe when none runs).
+// Closes the host window and stops the display thread (at process end; also safe when none runs).
 void display_stop();
-// Asks the back end to present now (and waits until it has, for the SDL back end).
+// Asks the back end to present now (and waits until it has, for a host window).
 void display_flush();
+// Something the host window shows changed (the screen's damage, the pointer): the display
+// thread wakes to show it. Cheap; any thread, any lock.
+void display_wake();
+// The host's clipboard text, when the desktop is shown in a host window; false when there is
+// none (headless, or the host holds no text). Texts are Latin-1 here and UTF-8 at the host.
+bool display_clipboard_text(std::string* text);
+void display_set_clipboard_text(const std::string& text);
+// TRELLIS_SCALE: host pixels per desktop pixel, a whole number 1 to 8; 0 when unset (the back
+// end then takes it from the host's DPI). Other values stop the program with a message.
+int display_scale_setting();

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 
+#include "toolkit/platform/display/screen.h"
 #include "toolkit/platform/dos/dos.h"
 #include "toolkit/platform/gpi/font.h"
 #include "toolkit/platform/gpi/gpi_internal.h"
@@ -312,8 +313,12 @@ HPOINTER WinQuerySysPointer(HWND, LONG id, BOOL copy) {
 
 BOOL WinSetPointer(HWND, HPOINTER pointer) {
     if (pointer && !pointers().get(pointer)) return FALSE;
-    std::lock_guard<std::mutex> g(stock_lock);
-    current_pointer = pointer;
+    {
+        std::lock_guard<std::mutex> g(stock_lock);
+        if (current_pointer == pointer) return TRUE;
+        current_pointer = pointer;
+    }
+    display_wake();  // the host window's cursor follows
     return TRUE;
 }
 

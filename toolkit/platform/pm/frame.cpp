@@ -334,8 +334,8 @@ MRESULT frame_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_TRACKFRAME: return track_frame(hwnd, LONGFROMMP(mp1));
     case WM_BUTTON1DBLCLK:
         // An icon opens again on a double click, as its title bar would.
-        if (WinQueryWindowULong(hwnd, QWL_STYLE) & WS_MINIMIZED)
-            WinPostMsg(hwnd, WM_SYSCOMMAND, MPFROMSHORT(SC_RESTORE), MPFROM2SHORT(CMDSRC_OTHER, TRUE));
+        if (!(WinQueryWindowULong(hwnd, QWL_STYLE) & WS_MINIMIZED)) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+        WinPostMsg(hwnd, WM_SYSCOMMAND, MPFROMSHORT(SC_RESTORE), MPFROM2SHORT(CMDSRC_OTHER, TRUE));
         return TRUE;
     case WM_BUTTON1DOWN: {
         POINTL p{static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1))};

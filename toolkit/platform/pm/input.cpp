@@ -179,14 +179,26 @@ void pm_input_char(ULONG kc, UCHAR repeat, UCHAR scancode, USHORT ch, USHORT vk)
     post_locked(w->queue, w->h, WM_CHAR, mp1, mp2);
 }
 
+namespace {
+Window* frontmost_frame_locked() {
+    for (Window* c = wm().desktop.first; c; c = c->next)
+        if ((c->style & WS_VISIBLE) && is_frame(c) && c->queue) return c;
+    return nullptr;
+}
+}  // namespace
+
 void pm_input_close_frontmost() {
     State& s = wm();
     Lock lk(s.mu);
-    for (Window* c = s.desktop.first; c; c = c->next) {
-        if (!(c->style & WS_VISIBLE) || !is_frame(c) || !c->queue) continue;
+    if (Window* c = frontmost_frame_locked())
         post_locked(c->queue, c->h, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
-        return;
-    }
+}
+
+std::string pm_frontmost_title() {
+    State& s = wm();
+    Lock lk(s.mu);
+    Window* c = frontmost_frame_locked();
+    return c ? c->text : std::string();
 }
 
 BOOL WinQueryPointerPos(HWND, PPOINTL pptl) {

@@ -2,6 +2,8 @@
 // call these from any thread; each becomes the PM messages a person's action would cause,
 // posted to the queue of the window that receives it.
 #pragma once
+#include <string>
+
 #include "toolkit/platform/types.h"
 
 // The pointer moved to (x, y) in desktop coordinates, origin bottom left. WM_MOUSEMOVE to the
@@ -24,6 +26,10 @@ void pm_input_char(ULONG kc_flags, UCHAR repeat, UCHAR scancode, USHORT ch, USHO
 
 // The host window's close button: WM_SYSCOMMAND SC_CLOSE to the topmost visible frame.
 void pm_input_close_frontmost();
+
+// The title of the topmost visible frame, for the host window to show; empty when no frame
+// is shown. Reads the window manager's record only, so any thread may ask at any time.
+std::string pm_frontmost_title();
 
 // Waits until every message queue is empty, no window waits to be painted and no thread is
 // inside the processing of a message it took from its queue. TRUE when that happened within

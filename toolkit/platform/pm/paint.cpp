@@ -268,7 +268,9 @@ void flush_desktop() {
                     return follow_desktop(area, clip);
                 });
                 RECTL b = vis.bounds();
-                WinFillRect(hps, &b, CLR_DARKCYAN);
+                // The colour the screen started in, so that old and newly uncovered parts match.
+                GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
+                WinFillRect(hps, &b, static_cast<LONG>(kDesktopColour));
                 gpi_destroy_window_ps(hps);
             }
         }

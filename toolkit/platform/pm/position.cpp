@@ -186,10 +186,18 @@ BOOL WinSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, U
 
 BOOL WinSetMultWindowPos(HAB, PSWP pswp, ULONG cswp) {
     if (!pswp) return FALSE;
+    State& s = wm();
     BOOL ok = TRUE;
+    // In order, each against what the ones before it did. Requests that change nothing are
+    // passed over under one hold of the lock, which is let go only for the ones that move.
+    Lock lk(s.mu);
     for (ULONG i = 0; i < cswp; ++i) {
         const SWP& p = pswp[i];
+        Window* w = find(p.hwnd);
+        if (w && !w->destroying && changes_nothing_locked(w, p.hwndInsertBehind, p.x, p.y, p.cx, p.cy, p.fl)) continue;
+        lk.unlock();
         if (!WinSetWindowPos(p.hwnd, p.hwndInsertBehind, p.x, p.y, p.cx, p.cy, p.fl)) ok = FALSE;
+        lk.lock();
     }
     return ok;
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "toolkit/platform/automation/driver.h"
 #include "toolkit/platform/dos/dos.h"
 #include "toolkit/platform/pm/input.h"
 #include "toolkit/platform/pm/wm.h"
@@ -499,6 +500,8 @@ HAB WinInitialize(ULONG) {
         register_frame_classes();
         pm_register_system_controls(t_state.hab);
         tray_start();
+        // Scripts drive whatever program brings up the window system.
+        automation_start_driver_if_requested();
     }
     return t_state.hab;
 }
