@@ -6,6 +6,7 @@
 
 #include "toolkit/platform/automation/automation.h"
 #include "toolkit/platform/display/screen.h"
+#include "toolkit/platform/pm/controls/look.h"
 
 using namespace tltest;
 
@@ -26,12 +27,15 @@ LONG lowest_ink(HWND hwnd, LONG margin) {
     return low;
 }
 
+// The label's window keeps the place the layout gives it; its line is drawn lower inside it.
+// A label too short for that comes as close as its window allows: its line at the bottom.
 TEST_F(LabelAlign, ALabelStandsOnTheBaseLineOfTheEntryBesideIt) {
     // Label and entry heights as packed; texts without descenders so that their lowest ink
     // is the base line.
     struct Case {
         int label_h, entry_h, pad;
-    } cases[] = {{24, 30, 2}, {20, 30, 0}, {30, 40, 3}, {24, 24, 2}};
+        bool room;  // the label's window is tall enough to reach the entry's line
+    } cases[] = {{24, 30, 2, true}, {20, 30, 0, false}, {30, 40, 3, true}, {24, 24, 2, true}};
     for (const Case& c : cases) {
         HWND frame = window(300, 100);
         HWND row = tl_box_new(BOXHORZ, 2);
@@ -51,7 +55,17 @@ TEST_F(LabelAlign, ALabelStandsOnTheBaseLineOfTheEntryBesideIt) {
         LONG label_base = lowest_ink(label, 0), entry_base = lowest_ink(entry, 3);
         ASSERT_GE(label_base, 0) << "label " << c.label_h << " entry " << c.entry_h;
         ASSERT_GE(entry_base, 0) << "label " << c.label_h << " entry " << c.entry_h;
-        EXPECT_EQ(label_base, entry_base) << "label " << c.label_h << " entry " << c.entry_h;
+        EXPECT_EQ(rect_in(label, row), (Rect{2 + c.pad, 2 + c.pad, 60, c.label_h})) << "the layout's place, unchanged";
+        if (c.room) {
+            EXPECT_EQ(label_base, entry_base) << "label " << c.label_h << " entry " << c.entry_h;
+        } else {
+            FONTMETRICS fm{};
+            ctl::look::Measure m(label);
+            ASSERT_TRUE(GpiQueryFontMetrics(m.hps(), sizeof fm, &fm));
+            EXPECT_GT(label_base, entry_base) << "no lower than the entry's line";
+            EXPECT_EQ(label_base, automation::rect_on_screen(label).yBottom + fm.lMaxDescender)
+                << "its line at the bottom of its window";
+        }
         tl_window_destroy(frame);
     }
 }

@@ -63,13 +63,6 @@ public:
         store(s, x, y, cx, cy, SWP_MOVE | SWP_SIZE | SWP_ZORDER);
         return box_of(s);
     }
-    // Where the run has put a window so far; false for one that does not exist.
-    bool planned(HWND h, SWP* out) {
-        Slot& s = geometry(h);
-        if (!s.valid) return false;
-        out->x = s.x, out->y = s.y, out->cx = s.cx, out->cy = s.cy;
-        return true;
-    }
     void move_by(HWND h, LONG dy) {
         Slot& s = geometry(h);
         if (!s.valid) return;
@@ -424,49 +417,6 @@ bool place_child(Plan& plan, int hb, BoxItem& k, int x, int y, int W, int H) {
     }
 }
 
-// The line of a window's font: above and below the base line, and in all.
-struct FontLine {
-    LONG ascent = 0, descent = 0, height = 0;
-};
-bool font_line(HWND hwnd, FontLine* out) {
-    FONTMETRICS fm{};
-    HPS hps = WinGetPS(hwnd);
-    bool ok = hps && GpiQueryFontMetrics(hps, sizeof fm, &fm);
-    if (hps) WinReleasePS(hps);
-    if (ok) *out = FontLine{fm.lMaxAscender, fm.lMaxDescender, fm.lMaxBaselineExt};
-    return ok;
-}
-
-// In a row, a one-line text set at the top (a label, as tl_text_new makes them) beside an
-// entry field is moved down so that its letters stand on the entry's base line: the entry
-// centres its line inside its margin, the text draws from its top edge. The label keeps its
-// bottom edge while its line still fits, and never leaves the row.
-void align_labels(Plan& plan, BoxRecord* b) {
-    HWND entry = 0;
-    for (int i = 0; i < b->count && !entry; ++i)
-        if (plan.kind(b->items[i].hwnd) == Kind::entry) entry = b->items[i].hwnd;
-    SWP e{};
-    if (!entry || !plan.planned(entry, &e) || e.cy <= 0) return;
-    LONG inset = (WinQueryWindowULong(entry, QWL_STYLE) & ES_MARGIN) ? 3 : 1;
-    FontLine ef;
-    if (!font_line(entry, &ef)) return;
-    if (e.cy > 2 * (ef.height + inset)) return;  // stretched tall, it is no line to read along
-    LONG entry_base = e.y + inset + (e.cy - 2 * inset - ef.height) / 2 + ef.descent;
-    for (int i = 0; i < b->count; ++i) {
-        HWND t = b->items[i].hwnd;
-        if (plan.kind(t) != Kind::other || class_name(t) != WC_STATIC) continue;
-        ULONG style = WinQueryWindowULong(t, QWL_STYLE);
-        if ((style & SS_TYPEMASK) != SS_TEXT || (style & (DT_VCENTER | DT_BOTTOM | DT_WORDBREAK))) continue;
-        SWP l{};
-        FontLine line;
-        if (!plan.planned(t, &l) || !font_line(t, &line)) continue;
-        LONG drop = (l.y + l.cy - line.ascent) - entry_base;
-        LONG top = l.y + l.cy - drop, height = std::max<LONG>(l.cy - drop, line.height);
-        if (drop <= 0 || top - height < 0) continue;
-        plan.set(t, l.x, top - height, l.cx, height, SWP_MOVE | SWP_SIZE);
-    }
-}
-
 // Placement: each child in turn, grown by its share of the extra room.
 void place_children(Plan& plan, BoxRecord* b, int d) {
     const bool vert = b->type == BOXVERT;
@@ -494,7 +444,6 @@ void place_children(Plan& plan, BoxRecord* b, int d) {
         else
             cx += 2 * k.pad + w + ex;
     }
-    if (!vert) align_labels(plan, b);
 }
 
 void layout(Plan& plan, BoxRecord* b, int d, int X, int Y, Room& room, int n) {

@@ -5,6 +5,7 @@
 #include "toolkit/platform/pm/controls/look.h"
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace ctl {
 namespace {
@@ -16,6 +17,37 @@ struct Static {
 Instances<Static> g_statics;
 
 ULONG kind(HWND hwnd) { return style_of(hwnd) & SS_TYPEMASK; }
+
+bool is_entry_field(HWND hwnd) {
+    char cls[16] = {};
+    return WinQueryClassName(hwnd, sizeof cls, cls) > 0 && std::strcmp(cls, WC_ENTRYFIELD) == 0;
+}
+
+// How much lower a one-line text set at the top draws its line so that it reads on the base
+// line of an entry field beside it (a label in a row): the entry centres its line, the text
+// would stand at its top. Only as far as the text's own window allows: the window keeps the
+// place its layout gave it.
+LONG drop_to_entry_line(HWND hwnd, HPS hps, ULONG style) {
+    if (style & (DT_VCENTER | DT_BOTTOM | DT_WORDBREAK)) return 0;
+    SWP l{};
+    FONTMETRICS lf{};
+    if (!WinQueryWindowPos(hwnd, &l) || !GpiQueryFontMetrics(hps, sizeof lf, &lf)) return 0;
+    LONG room = l.cy - lf.lMaxBaselineExt;
+    if (room <= 0) return 0;
+    for (HWND w = WinQueryWindow(WinQueryWindow(hwnd, QW_PARENT), QW_TOP); w; w = WinQueryWindow(w, QW_NEXT)) {
+        if (w == hwnd || !is_entry_field(w) || !(style_of(w) & WS_VISIBLE)) continue;
+        SWP e{};
+        if (!WinQueryWindowPos(w, &e) || e.cy <= 0 || e.y >= l.y + l.cy || e.y + e.cy <= l.y) continue;
+        look::Measure m(w);
+        FONTMETRICS ef{};
+        if (!m.hps() || !GpiQueryFontMetrics(m.hps(), sizeof ef, &ef)) continue;
+        LONG inset = (style_of(w) & ES_MARGIN) ? 3 : 1;
+        if (e.cy > 2 * (ef.lMaxBaselineExt + inset)) continue;  // stretched tall: no line to read along
+        LONG entry_base = e.y + inset + (e.cy - 2 * inset - ef.lMaxBaselineExt) / 2 + ef.lMaxDescender;
+        return std::clamp<LONG>(l.y + l.cy - lf.lMaxAscender - entry_base, 0, room);
+    }
+    return 0;
+}
 
 void paint(HWND hwnd, Static& s) {
     look::Paint p(hwnd);
@@ -31,7 +63,9 @@ void paint(HWND hwnd, Static& s) {
         look::fill(hps, r, c.back);
         ULONG flags = style & (DT_CENTER | DT_RIGHT | DT_VCENTER | DT_BOTTOM | DT_WORDBREAK | DT_MNEMONIC | DT_UNDERSCORE | DT_STRIKEOUT);
         if (!enabled || (style & DT_HALFTONE)) flags |= DT_HALFTONE;
-        look::text(hps, r, s.text, fore, flags);
+        RECTL line = r;
+        line.yTop -= drop_to_entry_line(hwnd, hps, style);
+        look::text(hps, line, s.text, fore, flags);
         break;
     }
     case SS_GROUPBOX: {
