@@ -88,6 +88,20 @@ TEST_F(ToolkitFocus, TabFromAnUnpackedWindowWrapsToTheFirstWidget) {
     EXPECT_EQ(focus(), r);
 }
 
+// A real Tab while the frame itself has the focus walks the toolkit's order, which passes
+// over a widget the toolkit disabled (PM still counts it enabled).
+TEST_F(ToolkitFocus, TabAtTheFrameItselfFromRealInputFollowsTheLayout) {
+    tl_window_show(frame);
+    tl_window_disable(p);
+    ASSERT_TRUE(WinIsWindowEnabled(p));
+    for (const char* key : {"Tab", "Shift+Tab"}) {
+        WinSetFocus(HWND_DESKTOP, frame);
+        press(key);
+        HWND want = std::string(key) == "Tab" ? q : r;
+        EXPECT_TRUE(pump_until([&] { return focus() == want; })) << key << " gave " << focus();
+    }
+}
+
 // A widget that cannot be seen, itself or through a box it sits in, is passed over.
 TEST_F(ToolkitFocus, HiddenWidgetsAndWidgetsInHiddenBoxesAreSkipped) {
     tl_window_show(frame);

@@ -179,6 +179,15 @@ MRESULT frame_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     if (msg == WM_SYSCOMMAND && SHORT1FROMMP(mp1) == SC_CLOSE && !WinWindowFromID(hwnd, FID_SYSMENU) &&
         !has_close_handler(hwnd))
         return 0;
+    // Tab that reaches the frame (the frame itself has the focus, or a window the toolkit did
+    // not make passed the key on) goes to the client, which walks the layout order.
+    if (msg == WM_CHAR && SHORT1FROMMP(mp2) == 9) {
+        HWND client = WinWindowFromID(hwnd, FID_CLIENT);
+        if (box_of(client)) return WinSendMsg(client, msg, mp1, mp2);
+    }
+    // Enter was for the click-default button of the widget it was typed in, pressed there;
+    // the frame must not press a default button of its own as well.
+    if (msg == WM_CHAR && SHORT1FROMMP(mp2) == '\r' && box_of(WinWindowFromID(hwnd, FID_CLIENT))) return 0;
     if (msg == WM_QUERYTRACKINFO) {
         BoxRecord* box = box_of(WinWindowFromID(hwnd, FID_CLIENT));
         if (box && !box->titlebar_wanted) {

@@ -27,6 +27,14 @@ bool is_key_up(MPARAM mp1) { return (SHORT1FROMMP(mp1) & KC_KEYUP) != 0; }
 bool is_button_press(ULONG msg) { return msg == WM_BUTTON1DOWN || msg == WM_BUTTON2DOWN || msg == WM_BUTTON3DOWN; }
 bool is_button_dblclk(ULONG msg) { return msg == WM_BUTTON1DBLCLK || msg == WM_BUTTON2DBLCLK || msg == WM_BUTTON3DBLCLK; }
 
+// While a widget whose Enter presses a button has the focus, that button shows the default
+// emphasis.
+void mark_click_default(HWND hwnd, MPARAM mp2) {
+    WindowRecord* rec = plain_of(hwnd);
+    if (rec && rec->clickdefault && class_is(rec->clickdefault, WC_BUTTON))
+        WinSendMsg(rec->clickdefault, BM_SETDEFAULT, MPFROMSHORT(SHORT1FROMMP(mp2) ? TRUE : FALSE), 0);
+}
+
 void tab(HWND hwnd, MPARAM mp1) {
     if (SHORT1FROMMP(mp1) & KC_SHIFT)
         focus_previous(hwnd);
@@ -129,6 +137,7 @@ MRESULT inner_entry_proc(const InnerEntry& kind, HWND hwnd, ULONG msg, MPARAM mp
         return control_proc(hwnd, msg, mp1, mp2);
     case WM_SETFOCUS:
         if (kind.reports_focus) dispatch(hwnd, msg, mp1, mp2);
+        mark_click_default(WinQueryWindow(hwnd, QW_PARENT), mp2);
         break;
     case WM_CHAR: {
         if (dispatch(hwnd, msg, mp1, mp2) == 1) return 1;
@@ -222,6 +231,7 @@ MRESULT control_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         break;
     case WM_SETFOCUS:
         dispatch(hwnd, msg, mp1, mp2);
+        mark_click_default(hwnd, mp2);
         break;
     case WM_CHAR: {
         if (dispatch(hwnd, msg, mp1, mp2) == 1) return 1;

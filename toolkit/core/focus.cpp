@@ -105,7 +105,13 @@ BoxRecord* traversal_root(HWND w) {
 
 int move_focus(bool forward, HWND w) {
     BoxRecord* b = traversal_root(w);
-    if (!b) return 0;
+    if (!b) {
+        // A widget placed in a frame the toolkit did not build: that frame's own order.
+        HWND frame = toplevel_frame(w);
+        HWND next = frame ? WinEnumDlgItem(frame, w, forward ? EDI_NEXTTABITEM : EDI_PREVTABITEM) : 0;
+        if (next) give_focus(next);
+        return next ? 1 : 0;
+    }
     if (walk(forward, b, w, start, 0) == 0) walk(forward, b, w, wrap, 0);
     return 1;
 }

@@ -1,5 +1,9 @@
 // Enabled state, keyboard focus, activation of top-level frames, and mouse capture.
 #include "toolkit/platform/pm/wm.h"
+#include "toolkit/platform/pm/controls/controls.h"
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 using namespace pm;
 
@@ -76,6 +80,75 @@ BOOL WinSetFocus(HWND, HWND hwndNew) {
     }
     if (hwndNew) WinSendMsg(hwndNew, WM_SETFOCUS, MPFROMHWND(old_focus), MPFROMLONG(TRUE));
     return TRUE;
+}
+
+namespace {
+
+// Controls that act on keys themselves take part in the Tab order without WS_TABSTOP: a
+// program written for plain frames rarely sets it, and a user still expects Tab to reach them.
+bool takes_keys(const char* cls, ULONG style) {
+    static const char* const classes[] = {WC_COMBOBOX, WC_BUTTON, WC_ENTRYFIELD, WC_LISTBOX, WC_SCROLLBAR,
+                                          WC_MLE, WC_SPINBUTTON, WC_CONTAINER, WC_NOTEBOOK};
+    for (const char* c : classes)
+        if (std::strcmp(cls, c) == 0) return true;
+    return std::strcmp(cls, WC_SLIDER) == 0 && !(style & SLS_READONLY);
+}
+
+enum class Stop { item, skip, walk_in };
+
+// An item, a control that is no stop now (disabled, hidden, an unchecked radio button) and
+// whose parts must not be stops either, or a window the walk goes into.
+Stop tab_stop(HWND hwnd) {
+    char cls[64] = {};
+    WinQueryClassName(hwnd, sizeof cls, cls);
+    ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
+    if (!(style & WS_TABSTOP) && !takes_keys(cls, style)) return WinIsWindowVisible(hwnd) ? Stop::walk_in : Stop::skip;
+    if (!WinIsWindowVisible(hwnd) || !WinIsWindowEnabled(hwnd)) return Stop::skip;
+    if (std::strcmp(cls, WC_BUTTON) == 0) {
+        ULONG kind = style & BS_PRIMARYSTYLES;
+        // A group of radio buttons is one stop: the checked one, or all while none is.
+        if ((kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON) && !LONGFROMMR(WinSendMsg(hwnd, BM_QUERYCHECK, 0, 0)) &&
+            static_cast<LONG>(LONGFROMMR(WinSendMsg(hwnd, BM_QUERYCHECKINDEX, 0, 0))) >= 0)
+            return Stop::skip;
+    }
+    return Stop::item;
+}
+
+bool is_frame_control(USHORT id) { return id >= FID_SYSMENU && id <= FID_HORZSCROLL; }
+
+// Depth first in creation order; an item's own children (a combo box's entry field) are
+// part of it.
+void collect_tab_items(HWND parent, bool top, std::vector<HWND>& out) {
+    std::vector<HWND> children;
+    HENUM e = WinBeginEnumWindows(parent);
+    for (HWND w; (w = WinGetNextWindow(e)) != 0;) children.push_back(w);
+    WinEndEnumWindows(e);
+    std::reverse(children.begin(), children.end());  // enumeration runs from the top of the z-order
+    for (HWND w : children) {
+        if (top && is_frame_control(WinQueryWindowUShort(w, QWS_ID))) continue;
+        switch (tab_stop(w)) {
+        case Stop::item: out.push_back(w); break;
+        case Stop::walk_in: collect_tab_items(w, false, out); break;
+        case Stop::skip: break;
+        }
+    }
+}
+
+}  // namespace
+
+HWND WinEnumDlgItem(HWND hwndDlg, HWND hwnd, ULONG code) {
+    std::vector<HWND> items;
+    collect_tab_items(hwndDlg, true, items);
+    if (items.empty()) return 0;
+    if (code == EDI_FIRSTTABITEM) return items.front();
+    if (code == EDI_LASTTABITEM) return items.back();
+    if (code != EDI_NEXTTABITEM && code != EDI_PREVTABITEM) return 0;
+    bool back = code == EDI_PREVTABITEM;
+    auto at = std::find_if(items.begin(), items.end(), [&](HWND i) { return i == hwnd || (hwnd && WinIsChild(hwnd, i)); });
+    // From outside the items (the frame itself) Tab starts at the first, Shift+Tab at the last.
+    if (at == items.end()) return back ? items.back() : items.front();
+    size_t i = static_cast<size_t>(at - items.begin()), n = items.size();
+    return items[back ? (i + n - 1) % n : (i + 1) % n];
 }
 
 HWND WinQueryFocus(HWND) {

@@ -286,6 +286,24 @@ MRESULT frame_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             WinPostMsg(hwnd, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_ACCELERATOR, FALSE));
             return TRUE;
         }
+        // Enter that no control kept presses the frame's default button, as in a dialog; a
+        // focused push button takes Enter itself.
+        bool enter = ((fs & KC_VIRTUALKEY) && (SHORT2FROMMP(mp2) == VK_NEWLINE || SHORT2FROMMP(mp2) == VK_ENTER)) ||
+                     ((fs & KC_CHAR) && SHORT1FROMMP(mp2) == '\r');
+        if (enter && !(fs & (KC_KEYUP | KC_ALT | KC_CTRL))) {
+            if (HWND def = pm_default_button(hwnd)) {
+                WinSendMsg(def, BM_CLICK, 0, 0);
+                return TRUE;
+            }
+        }
+        // Tab that no control kept moves the focus through the frame's controls, in a plain
+        // frame as in a dialog.
+        if ((fs & KC_VIRTUALKEY) && !(fs & (KC_KEYUP | KC_ALT)) && (SHORT2FROMMP(mp2) == VK_TAB || SHORT2FROMMP(mp2) == VK_BACKTAB)) {
+            bool back = SHORT2FROMMP(mp2) == VK_BACKTAB || (fs & KC_SHIFT);
+            if (HWND next = WinEnumDlgItem(hwnd, WinQueryFocus(HWND_DESKTOP), back ? EDI_PREVTABITEM : EDI_NEXTTABITEM))
+                WinSetFocus(HWND_DESKTOP, next);
+            return TRUE;
+        }
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
     case WM_DESTROY:

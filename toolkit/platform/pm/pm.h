@@ -879,6 +879,14 @@ BOOL WinEnableWindow(HWND hwnd, BOOL fEnable);
 BOOL WinIsWindowEnabled(HWND hwnd);
 BOOL WinSetFocus(HWND hwndDesktop, HWND hwndNewFocus);
 HWND WinQueryFocus(HWND hwndDesktop);
+// The keyboard order of a frame's (or dialog's) controls, as Tab and Shift+Tab walk it: its
+// descendants in creation order, the frame's own controls left out. A tab item is visible and
+// enabled and carries WS_TABSTOP or takes keys itself (buttons, entry fields, lists, combo and
+// spin buttons, multi-line entry fields, containers, sliders that are not read-only, scroll
+// bars, notebooks); of a group of radio buttons only the checked one. hwnd is the window the
+// walk starts from (or a window inside one of the items); the walk wraps at the ends.
+enum : ULONG { EDI_FIRSTTABITEM = 0, EDI_LASTTABITEM = 1, EDI_NEXTTABITEM = 2, EDI_PREVTABITEM = 3 };
+HWND WinEnumDlgItem(HWND hwndDlg, HWND hwnd, ULONG code);
 BOOL WinSetActiveWindow(HWND hwndDesktop, HWND hwnd);
 HWND WinQueryActiveWindow(HWND hwndDesktop);
 BOOL WinSetCapture(HWND hwndDesktop, HWND hwnd);  // hwnd 0 releases

@@ -48,13 +48,54 @@ SIZEL content_size(HWND hwnd, const Button& b) {
     return SIZEL{w + 22, lh + 4};
 }
 
+HWND frame_of(HWND hwnd) {
+    for (HWND p; (p = WinQueryWindow(hwnd, QW_PARENT)) != 0 && p != HWND_DESKTOP && p != HWND_OBJECT;) hwnd = p;
+    return hwnd;
+}
+
+bool is_push_button(HWND hwnd) {
+    char cls[8] = {};
+    WinQueryClassName(hwnd, sizeof cls, cls);
+    return std::string(cls) == WC_BUTTON && is_push(style_of(hwnd));
+}
+
+// Every push button inside `top`, in creation order.
+void push_buttons_in(HWND top, std::vector<HWND>& out) {
+    std::vector<HWND> children;
+    HENUM e = WinBeginEnumWindows(top);
+    for (HWND w; (w = WinGetNextWindow(e)) != 0;) children.push_back(w);
+    WinEndEnumWindows(e);
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        if (is_push_button(*it)) out.push_back(*it);
+        else push_buttons_in(*it, out);
+    }
+}
+
+// The emphasis marks the button Enter presses: a focused push button presses itself, so it
+// takes the emphasis from the frame's default button while it has the focus.
+bool shows_default(HWND hwnd, const Button& b) {
+    HWND focus = WinQueryFocus(HWND_DESKTOP);
+    if (focus && is_push_button(focus) && frame_of(focus) == frame_of(hwnd)) return focus == hwnd;
+    return b.is_default;
+}
+
+// The focus came to or left a push button: the frame's default buttons show it or not.
+void redraw_defaults(HWND hwnd) {
+    std::vector<HWND> buttons;
+    push_buttons_in(frame_of(hwnd), buttons);
+    for (HWND w : buttons)
+        if (w != hwnd && WinSendMsg(w, BM_QUERYDEFAULT, 0, 0)) WinInvalidateRect(w, nullptr, FALSE);
+}
+
 void paint_push(HWND hwnd, HPS hps, const Button& b, ULONG style, bool enabled, const look::Colors& c) {
     RECTL r = look::window_rect(hwnd);
     look::fill(hps, r, c.back);
     RECTL face = r;
-    if (b.is_default) {
+    if (shows_default(hwnd, b)) {
+        // Two pixels: the emphasis must read at a glance, beside the bevel's own dark edge.
         look::outline(hps, face, look::kDark);
-        face = look::inset(face, 1);
+        look::outline(hps, look::inset(face, 1), look::kDark);
+        face = look::inset(face, 2);
     }
     bool border = !(style & BS_NOBORDER) || b.hilite;
     if (border) {
@@ -291,6 +332,7 @@ MRESULT button_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             set_hilite(hwnd, *b, false);
         }
         redraw(hwnd);
+        if (is_push(style_of(hwnd))) redraw_defaults(hwnd);
         break;
     case WM_ENABLE:
     case WM_PRESPARAMCHANGED:
@@ -350,3 +392,11 @@ MRESULT button_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 void register_button(HAB hab) { WinRegisterClass(hab, WC_BUTTON, button_proc, CS_PUBLIC | CS_SIZEREDRAW, 4); }
 
 }  // namespace ctl
+
+HWND pm_default_button(HWND frame) {
+    std::vector<HWND> buttons;
+    ctl::push_buttons_in(frame, buttons);
+    for (HWND w : buttons)
+        if (WinIsWindowVisible(w) && WinIsWindowEnabled(w) && WinSendMsg(w, BM_QUERYDEFAULT, 0, 0)) return w;
+    return 0;
+}

@@ -61,6 +61,9 @@ constexpr ULONG BM_QUERYCHECK = 0x0124; // 0, 1 or 2 (third state)
 constexpr ULONG BM_SETCHECK = 0x0125; // mp1: new state; answers the previous one
 constexpr ULONG BM_SETDEFAULT = 0x0126; // mp1: TRUE gives default emphasis
 constexpr ULONG BM_QUERYDEFAULT = 0x0127;
+// The default push button of a frame (BS_DEFAULT or BM_SETDEFAULT), visible and enabled, that
+// Enter presses while the focus is on no push button; 0 when the frame has none.
+HWND pm_default_button(HWND frame);
 constexpr USHORT BN_CLICKED = 1;
 constexpr USHORT BN_DBLCLICKED = 3;
 constexpr USHORT BN_PAINT = 4;

@@ -49,9 +49,28 @@ void scroll_to_cursor(HWND hwnd, Entry& e) {
     std::string s = shown(hwnd, e);
     RECTL area = text_area(hwnd);
     LONG width = area.xRight - area.xLeft - 2;
+    // A field with no room shows nothing whatever it scrolls to; scrolling it to the cursor
+    // would only hide the text once it has room again.
+    if (width <= 0) return;
     size_t before = e.first;
     while (e.first < e.cursor && look::text_width(m.hps(), std::string_view(s).substr(e.first, e.cursor - e.first)) > width) ++e.first;
     if (e.first != before) notify_owner(hwnd, EN_SCROLL, MPFROMHWND(hwnd));
+}
+
+// After a resize: text scrolled off to the left comes back as far as the room on the right
+// allows, so a field that grows again shows what it showed before it shrank.
+void fit_to_width(HWND hwnd, Entry& e) {
+    if (e.first > 0) {
+        look::Measure m(hwnd);
+        if (!m.hps()) return;
+        std::string s = shown(hwnd, e);
+        RECTL area = text_area(hwnd);
+        LONG width = area.xRight - area.xLeft - 2;
+        size_t before = e.first;
+        while (e.first > 0 && look::text_width(m.hps(), std::string_view(s).substr(e.first - 1)) <= width) --e.first;
+        if (e.first != before) notify_owner(hwnd, EN_SCROLL, MPFROMHWND(hwnd));
+    }
+    scroll_to_cursor(hwnd, e);
 }
 
 void text_changed(HWND hwnd, Entry& e) {
@@ -297,7 +316,7 @@ MRESULT entry_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         paint(hwnd, *e);
         return 0;
     case WM_SIZE:
-        scroll_to_cursor(hwnd, *e);
+        fit_to_width(hwnd, *e);
         break;
     case WM_BUTTON1DOWN: {
         WinSetFocus(HWND_DESKTOP, hwnd);

@@ -193,8 +193,24 @@ void move_cursor(HWND hwnd, List& l, LONG i) {
     }
 }
 
+// The row that shows the focus: the cursor's, or before there is one the first row shown,
+// which the keys then act on, so that what the focus marks is what Space picks.
+LONG focus_row(const List& l) {
+    if (valid(l, l.cursor)) return l.cursor;
+    return valid(l, l.top) ? l.top : -1;
+}
+
 bool key(HWND hwnd, List& l, USHORT fs, USHORT ch, USHORT vk) {
     if (fs & KC_KEYUP) return false;
+    if (!valid(l, l.cursor) && valid(l, focus_row(l))) {
+        bool arrow = (fs & KC_VIRTUALKEY) && (vk == VK_UP || vk == VK_DOWN);
+        bool space = ((fs & KC_VIRTUALKEY) && vk == VK_SPACE) || ((fs & KC_CHAR) && ch == ' ' && !(fs & (KC_CTRL | KC_ALT)));
+        if (arrow) {
+            move_cursor(hwnd, l, focus_row(l));
+            return true;
+        }
+        if (space) l.cursor = focus_row(l);
+    }
     if (fs & KC_VIRTUALKEY) {
         LONG vis = visible_rows(hwnd, l);
         LONG cur = l.cursor < 0 ? -1 : l.cursor;
@@ -256,8 +272,10 @@ void paint(HWND hwnd, List& l) {
             fore = c.hilite_fore;
         }
         look::text_at(hps, row.xLeft + 3, y - h + 1 + desc, it.text, fore, row.xRight - 1);
-        if (l.focus && i == l.cursor) look::focus_frame(hps, row);
+        if (l.focus && i == focus_row(l)) look::focus_frame(hps, row);
     }
+    // An empty list with the focus shows it on its inside.
+    if (l.focus && count(l) == 0) look::focus_frame(hps, look::inset(area, 1));
 }
 
 MRESULT list_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
